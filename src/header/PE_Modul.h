@@ -1,0 +1,55 @@
+#pragma once
+
+// The 64-byte MS-DOS executable header and its reader.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace mz {
+
+constexpr std::size_t kDosHeaderSize = 64;
+
+// Field names and layout of the published PE/COFF format. The record is only
+// ever filled by DecodeDosHeader, never by copying file bytes over it, so its
+// in-memory layout need not match the file's; the asserts below keep it so
+// anyway, for anyone who looks at it in a debugger.
+struct IMAGE_DOS_HEADER {
+    std::uint16_t e_magic;    // "MZ"
+    std::uint16_t e_cblp;     // bytes in the last 512-byte page
+    std::uint16_t e_cp;       // 512-byte pages
+    std::uint16_t e_crlc;     // relocation entries
+    std::uint16_t e_cparhdr;  // header size in paragraphs
+    std::uint16_t e_minalloc; // minimum extra paragraphs
+    std::uint16_t e_maxalloc; // maximum extra paragraphs
+    std::uint16_t e_ss;       // initial SS, relative
+    std::uint16_t e_sp;       // initial SP
+    std::uint16_t e_csum;     // checksum
+    std::uint16_t e_ip;       // initial IP
+    std::uint16_t e_cs;       // initial CS, relative
+    std::uint16_t e_lfarlc;   // file offset of the relocation table
+    std::uint16_t e_ovno;     // overlay number
+    std::uint16_t e_res[4];
+    std::uint16_t e_oemid;
+    std::uint16_t e_oeminfo;
+    std::uint16_t e_res2[10];
+    std::int32_t e_lfanew; // file offset of the new-format header; signed in the format
+};
+
+static_assert(sizeof(IMAGE_DOS_HEADER) == kDosHeaderSize, "the header is 64 bytes");
+static_assert(offsetof(IMAGE_DOS_HEADER, e_lfarlc) == 24, "e_lfarlc at 24");
+static_assert(offsetof(IMAGE_DOS_HEADER, e_res) == 28, "e_res at 28");
+static_assert(offsetof(IMAGE_DOS_HEADER, e_oemid) == 36, "e_oemid at 36");
+static_assert(offsetof(IMAGE_DOS_HEADER, e_res2) == 40, "e_res2 at 40");
+static_assert(offsetof(IMAGE_DOS_HEADER, e_lfanew) == 60, "e_lfanew at 60");
+
+// Fills `header` from the first `size` bytes of `bytes`, little-endian; bytes
+// past `size` (up to 64) read as zero whatever the record held.
+void DecodeDosHeader(const unsigned char* bytes, std::size_t size, IMAGE_DOS_HEADER& header);
+
+// Opens `path` (UTF-8, used as given) for reading and writing, reads at most
+// its first 64 bytes into `header` and closes it. On failure the user has
+// been shown why, through ShowMessage, and the result is false.
+bool ReadDosHeader(const std::string& path, IMAGE_DOS_HEADER& header);
+
+} // namespace mz

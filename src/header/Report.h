@@ -1,0 +1,46 @@
+#pragma once
+
+// The header report: the field lines in hexadecimal and the verdict.
+
+#include "PE_Modul.h"
+
+#include <string>
+#include <vector>
+
+namespace mz {
+
+// Where report lines go: the window's pane, a vector in tests, standard output.
+class LineList {
+public:
+    virtual ~LineList() = default;
+    virtual void Append(const std::string& line) = 0;
+};
+
+class VectorLines : public LineList {
+public:
+    void Append(const std::string& line) override { lines.push_back(line); }
+    std::vector<std::string> lines;
+};
+
+inline constexpr char kNotExecutableLine[] = "Это не *.exe файл";
+inline constexpr char kDosLine[] = "Скорее всего,это DOS *.exe файл";
+inline constexpr char kWindowsLine[] = "Вероятно это  Win  *.exe файл";
+inline constexpr char kLengthLabel[] = "Длина файла = ";
+inline constexpr char kChosenFileLabel[] = "Выбрали файл - ";
+inline constexpr char kNoFileChosenLine[] = "Файл не выбрали";
+inline constexpr char kReaderFailedLine[] = "Ошибка ReadDosHeader";
+
+// `value` as uppercase hexadecimal, zero-padded to at least `digits`.
+std::string HexDigits(std::uint32_t value, int digits);
+
+// Appends the 21 field lines, an empty line and the verdict. Where the verdict
+// needs the file's length it measures `path` and may throw FileIOError; the
+// lines appended before that stay appended.
+void ReportHeader(const IMAGE_DOS_HEADER& header, const std::string& path, LineList& lines);
+
+// What a front end does once it knows the path: read the header and report
+// it, or say that the reader failed. True when the report was written; may
+// throw FileIOError like ReportHeader.
+bool InspectFile(const std::string& path, LineList& lines);
+
+} // namespace mz

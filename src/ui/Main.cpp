@@ -1,0 +1,97 @@
+#include "Main.h"
+
+#include "Application.h"
+#include "FileLayer.h"
+#include "PaneLines.h"
+#include "Report.h"
+#include "ui_Main.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QPlainTextEdit>
+
+#include <exception>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+void SetUpOpenDialog(QFileDialog& dialog) {
+    dialog.setObjectName("OpenDialog1");
+    dialog.setWindowTitle("Диалог выбора файла");
+    // Qt's own dialog behaves the same on every desktop and, unlike the
+    // native ones, returns a typed name of a file that does not exist.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({"Exe файлы (*.exe)", "Все файлы (*)"});
+    dialog.setDirectory(QDir::currentPath());
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>()) {
+    ui->setupUi(this);
+    setObjectName("Form1");
+    move(189, 103);
+    Panel1 = ui->Panel1;
+    Panel2 = ui->Panel2;
+    RichEdit1 = ui->RichEdit1;
+    OpenDialog1 = new QFileDialog(this);
+    Button3 = ui->Button3;
+    Button4 = ui->Button4;
+    LabelInputFile = ui->LabelInputFile;
+
+    SetUpOpenDialog(*OpenDialog1);
+    QFont paneFont = RichEdit1->font();
+    paneFont.setStyleHint(QFont::TypeWriter);
+    paneFont.setFixedPitch(true);
+    RichEdit1->setFont(paneFont);
+
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    previousMessageHook_ =
+        mz::SetMessageHook([this](const std::string& text) { ShowModalMessage(this, text); });
+
+    Button3->setFocus();
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    mz::SetMessageHook(previousMessageHook_);
+}
+
+void TForm1::Button3Click() {
+    if (OpenDialog1->exec() != QDialog::Accepted) {
+        PaneLines(*RichEdit1).Append(mz::kNoFileChosenLine);
+        return;
+    }
+    InspectChosenFile(OpenDialog1->selectedFiles().value(0));
+}
+
+void TForm1::InspectChosenFile(const QString& chosen) {
+    LabelInputFile->setText(chosen);
+    LabelInputFile->adjustSize();
+    PaneLines lines(*RichEdit1);
+    lines.Append(mz::kChosenFileLabel + chosen.toStdString());
+    // The label is the window's record of the current file.
+    const std::string path = LabelInputFile->text().toStdString();
+    // Nothing thrown here may reach Qt's event loop, which would end the
+    // program: report it and leave the pane as it stands.
+    try {
+        mz::InspectFile(path, lines);
+    } catch (const std::exception& error) {
+        ShowErrorReport(this, error.what());
+    }
+}
+
+void TForm1::FormCreate() {
+    RichEdit1->clear();
+    LabelInputFile->clear();
+}
+
+void TForm1::Button4Click() {
+    RichEdit1->clear();
+    LabelInputFile->clear();
+}

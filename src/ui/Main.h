@@ -1,0 +1,47 @@
+#pragma once
+
+#include "FileLayer.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QFileDialog;
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace Ui {
+class TForm1;
+}
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    QFrame* Panel1;
+    QFrame* Panel2;
+    QPlainTextEdit* RichEdit1;
+    QFileDialog* OpenDialog1;
+    QPushButton* Button3;
+    QPushButton* Button4;
+    QLabel* LabelInputFile;
+
+    void Button3Click();
+    void FormCreate();
+    void Button4Click();
+
+    // Everything the choose-file handler does once it has a path: show it,
+    // inspect it, and report a failure that ends the inspection.
+    void InspectChosenFile(const QString& chosen);
+
+private:
+    std::unique_ptr<Ui::TForm1> ui;
+    mz::MessageHook previousMessageHook_;
+};
+
+extern TForm1* Form1;
