@@ -1,0 +1,369 @@
+// The window, driven through its real dialog and boxes on the offscreen
+// platform.
+
+#include "Application.h"
+#include "Fixtures.h"
+#include "Main.h"
+#include "ModalDriver.h"
+#include "Report.h"
+
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <cerrno>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace fixtures;
+
+namespace {
+
+QStringList PaneLinesOf(const TForm1& form) {
+    return form.RichEdit1->toPlainText().split('\n');
+}
+
+// Types `path` into the dialog's file name field and confirms it, as a user
+// would; or cancels it when `path` is empty.
+std::shared_ptr<bool> AnswerDialog(const QString& path) {
+    return WhenModal<QFileDialog>([path](QFileDialog* dialog) {
+        auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+        if (path.isEmpty()) {
+            buttons->button(QDialogButtonBox::Cancel)->click();
+            return;
+        }
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        name->setText(path);
+        buttons->button(QDialogButtonBox::Open)->click();
+    });
+}
+
+// The removal happens inside the second open, the length measurement's.
+int opensBeforeRemoval = 0;
+std::string removeOnOpen;
+int RemovingOpen(const char* path, int flags) {
+    if (opensBeforeRemoval-- == 0)
+        ::unlink(removeOnOpen.c_str());
+    return mz::DefaultSystemCalls().open(path, flags);
+}
+
+} // namespace
+
+class TestMain : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startUpState();
+    void layoutFollowsResize_data();
+    void layoutFollowsResize();
+    void tabOrderAndFirstFocus();
+    void fontsKeepTheColumns();
+    void russianQtTexts();
+    void dialogSettings();
+    void exeFilterIgnoresCase();
+    void cancellingTwice();
+    void choosingAnExecutable();
+    void labelShowsPathsAsText();
+    void readOnlyFileBoxComesFirst();
+    void typedMissingFile();
+    void clearingStartsAfresh();
+    void typedTextStays();
+    void fileRemovedBeforeMeasuring();
+
+private:
+    std::unique_ptr<TForm1> form;
+    QTemporaryDir dir;
+};
+
+void TestMain::initTestCase() {
+    SetUpApplication(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    QVERIFY(dir.isValid());
+}
+
+void TestMain::init() {
+    form = std::make_unique<TForm1>();
+    Form1 = form.get();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+}
+
+void TestMain::cleanup() {
+    Form1 = nullptr;
+    form.reset();
+}
+
+void TestMain::startUpState() {
+    QCOMPARE(form->windowTitle(), QString("Form1"));
+    QCOMPARE(form->size(), QSize(496, 392));
+    QCOMPARE(form->RichEdit1->toPlainText(), QString());
+    QCOMPARE(form->LabelInputFile->text(), QString());
+    QCOMPARE(form->Button3->text(), QString("Выбор файла"));
+    QCOMPARE(form->Button4->text(), QString("Очистка"));
+    QCOMPARE(form->Button3->geometry(), QRect(16, 24, 81, 25));
+    QCOMPARE(form->Button4->geometry(), QRect(120, 24, 81, 25));
+    QCOMPARE(form->LabelInputFile->pos(), QPoint(16, 72));
+    QVERIFY(!form->RichEdit1->isReadOnly());
+    QCOMPARE(form->RichEdit1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(form->RichEdit1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(!QApplication::windowIcon().isNull());
+    QVERIFY(QApplication::windowIcon().availableSizes().contains(QSize(256, 256)));
+}
+
+void TestMain::layoutFollowsResize_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("as designed") << QSize(496, 392);
+    QTest::newRow("larger") << QSize(900, 700);
+    QTest::newRow("smaller") << QSize(300, 200);
+}
+
+void TestMain::layoutFollowsResize() {
+    QFETCH(QSize, size);
+    form->resize(size);
+    QTRY_COMPARE(form->size(), size);
+    QCOMPARE(form->Panel1->geometry(), QRect(0, 0, size.width(), 97));
+    QCOMPARE(form->Panel2->geometry(), QRect(0, 97, size.width(), size.height() - 97));
+    QCOMPARE(form->RichEdit1->geometry(),
+             QRect(1, 1, size.width() - 2, size.height() - 97 - 2));
+    QCOMPARE(form->Button3->geometry(), QRect(16, 24, 81, 25));
+    QCOMPARE(form->Button4->geometry(), QRect(120, 24, 81, 25));
+}
+
+void TestMain::tabOrderAndFirstFocus() {
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QCOMPARE(QApplication::focusWidget(), form->Button3);
+    const QWidget* expected[] = {form->Button4, form->RichEdit1, form->Button3};
+    for (const QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+}
+
+void TestMain::fontsKeepTheColumns() {
+    const QFontInfo pane(form->RichEdit1->font());
+    QVERIFY2(pane.fixedPitch(), qPrintable(pane.family()));
+    QCOMPARE(form->RichEdit1->font().pointSize(), 8);
+    QCOMPARE(form->font().pointSize(), 8);
+    const QFontMetrics metrics(form->RichEdit1->font());
+    QCOMPARE(metrics.horizontalAdvance("e_magic    = "),
+             metrics.horizontalAdvance("_lfanew    = "));
+    QCOMPARE(metrics.horizontalAdvance("Wi"), metrics.horizontalAdvance("ll"));
+}
+
+void TestMain::russianQtTexts() {
+    std::unique_ptr<QMenu> menu(form->RichEdit1->createStandardContextMenu());
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << action->text();
+    QVERIFY2(texts.join(' ').contains("Копировать"), qPrintable(texts.join(' ')));
+
+    QString cancelText;
+    auto done = WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+        cancelText = buttons->button(QDialogButtonBox::Cancel)->text();
+        buttons->button(QDialogButtonBox::Cancel)->click();
+    });
+    form->Button3->click();
+    QVERIFY(*done);
+    QCOMPARE(cancelText.remove('&'), QString("Отмена"));
+}
+
+void TestMain::dialogSettings() {
+    QFileDialog* dialog = form->OpenDialog1;
+    QCOMPARE(dialog->windowTitle(), QString("Диалог выбора файла"));
+    QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
+    QCOMPARE(dialog->nameFilters(), QStringList({"Exe файлы (*.exe)", "Все файлы (*)"}));
+    // Shown without its pattern, as "Exe файлы".
+    QCOMPARE(dialog->selectedNameFilter(), QString("Exe файлы"));
+    QCOMPARE(dialog->directory().absolutePath(), QDir::currentPath());
+}
+
+void TestMain::exeFilterIgnoresCase() {
+    QTemporaryDir folder;
+    for (const char* name : {"a.exe", "B.EXE", "c.Exe", "d.txt"})
+        WriteFile(folder, name, "MZ");
+    form->OpenDialog1->setDirectory(folder.path());
+    QStringList shown;
+    auto done = WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        auto* view = dialog->findChild<QListView*>("listView");
+        QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 3);
+        for (int row = 0; row < 3; ++row)
+            shown << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        dialog->reject();
+    });
+    form->Button3->click();
+    QVERIFY(*done);
+    shown.sort();
+    QCOMPARE(shown, QStringList({"B.EXE", "a.exe", "c.Exe"}));
+}
+
+void TestMain::cancellingTwice() {
+    form->LabelInputFile->setText("прежний.exe");
+    for (int i = 0; i < 2; ++i) {
+        auto done = AnswerDialog(QString());
+        form->Button3->click();
+        QVERIFY(*done);
+    }
+    QCOMPARE(PaneLinesOf(*form), QStringList({"Файл не выбрали", "Файл не выбрали"}));
+    QCOMPARE(form->LabelInputFile->text(), QString("прежний.exe"));
+}
+
+void TestMain::choosingAnExecutable() {
+    const std::string path = WriteFile(dir, "app.exe", MzHeader(0x40, 0x80), 4096);
+    const QString qpath = QString::fromStdString(path);
+    auto done = AnswerDialog(qpath);
+    form->Button3->click();
+    QVERIFY(*done);
+
+    const QStringList lines = PaneLinesOf(*form);
+    QCOMPARE(lines.size(), 26);
+    QCOMPARE(lines[0], "Выбрали файл - " + qpath);
+    QCOMPARE(lines[1], QString("e_magic    = 5A4D"));
+    QCOMPARE(lines[21], QString("_lfanew    = 00000080"));
+    QCOMPARE(lines[23], QString("Длина файла = 4096"));
+    QCOMPARE(lines[25], QString(mz::kWindowsLine));
+    QCOMPARE(form->LabelInputFile->text(), qpath);
+    QVERIFY(form->LabelInputFile->width() >=
+            form->LabelInputFile->fontMetrics().horizontalAdvance(qpath));
+}
+
+void TestMain::labelShowsPathsAsText() {
+    const QString odd = dir.filePath("<b>жирный</b> & &amp;");
+    auto dismissed = DismissBox(); // a missing file: the reader's box comes up
+    form->InspectChosenFile(odd);
+    QVERIFY(*dismissed);
+    QCOMPARE(form->LabelInputFile->textFormat(), Qt::PlainText);
+    QCOMPARE(form->LabelInputFile->text(), odd);
+}
+
+void TestMain::readOnlyFileBoxComesFirst() {
+    const std::string path = WriteFile(dir, "<b>только & чтение.exe", MzHeader(0x40, 0x40), 512);
+    QVERIFY(::chmod(path.c_str(), 0444) == 0);
+    const QString qpath = QString::fromStdString(path);
+    QString boxText;
+    bool paneHadErrorLine = true;
+    Qt::TextFormat format = Qt::AutoText;
+    auto answered = AnswerDialog(qpath);
+    auto dismissed = WhenModal<QMessageBox>([&](QMessageBox* box) {
+        boxText = box->text();
+        format = box->textFormat();
+        paneHadErrorLine = form->RichEdit1->toPlainText().contains("Ошибка ReadDosHeader");
+        box->button(QMessageBox::Ok)->click();
+    });
+    form->Button3->click();
+    QVERIFY(*answered);
+    QVERIFY(*dismissed);
+
+    QCOMPARE(boxText, "ReadDosHeader.Ошибка открытия файла " + qpath);
+    QCOMPARE(format, Qt::PlainText);
+    QVERIFY(!paneHadErrorLine);
+    QCOMPARE(PaneLinesOf(*form),
+             QStringList({"Выбрали файл - " + qpath, "Ошибка ReadDosHeader"}));
+    QCOMPARE(form->LabelInputFile->text(), qpath);
+}
+
+void TestMain::typedMissingFile() {
+    const QString typed = dir.filePath("нет такого файла.exe");
+    QString boxText;
+    auto answered = AnswerDialog(typed);
+    auto dismissed = DismissBox(&boxText);
+    form->Button3->click();
+    QVERIFY(*answered);
+    QVERIFY(*dismissed);
+    QCOMPARE(boxText, "ReadDosHeader.Ошибка открытия файла " + typed);
+    QCOMPARE(PaneLinesOf(*form), QStringList({"Выбрали файл - " + typed, "Ошибка ReadDosHeader"}));
+    QVERIFY(!QFileInfo::exists(typed));
+}
+
+void TestMain::clearingStartsAfresh() {
+    const QString first = QString::fromStdString(WriteFile(dir, "first.exe", "MZ"));
+    const QString second = QString::fromStdString(WriteFile(dir, "second.exe", "ZM"));
+    auto done = AnswerDialog(first);
+    form->Button3->click();
+    QVERIFY(*done);
+    QCOMPARE(PaneLinesOf(*form).size(), 24);
+
+    form->Button4->click();
+    QCOMPARE(form->RichEdit1->toPlainText(), QString());
+    QCOMPARE(form->LabelInputFile->text(), QString());
+
+    done = AnswerDialog(second);
+    form->Button3->click();
+    QVERIFY(*done);
+    const QStringList lines = PaneLinesOf(*form);
+    QCOMPARE(lines.size(), 24);
+    QCOMPARE(lines.first(), "Выбрали файл - " + second);
+    QCOMPARE(lines.last(), QString(mz::kNotExecutableLine));
+}
+
+void TestMain::typedTextStays() {
+    form->RichEdit1->setFocus();
+    // keyClicks takes Latin-1 only; a Russian user types Cyrillic.
+    for (const QChar letter : QString("моя заметка"))
+        QTest::sendKeyEvent(QTest::Click, form->RichEdit1, Qt::Key_unknown, QString(letter),
+                            Qt::NoModifier);
+    const QString path = QString::fromStdString(WriteFile(dir, "note.exe", "MZ"));
+    auto done = AnswerDialog(path);
+    form->Button3->click();
+    QVERIFY(*done);
+    const QStringList lines = PaneLinesOf(*form);
+    QCOMPARE(lines.size(), 25);
+    QCOMPARE(lines[0], QString("моя заметка"));
+    QCOMPARE(lines[1], "Выбрали файл - " + path);
+    QCOMPARE(lines.last(), QString(mz::kDosLine));
+}
+
+void TestMain::fileRemovedBeforeMeasuring() {
+    removeOnOpen = WriteFile(dir, "vanishing.exe", MzHeader(0x40, 0x40), 512);
+    const QString path = QString::fromStdString(removeOnOpen);
+    QString boxText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    {
+        SystemCallsGuard guard;
+        mz::Sys().open = &RemovingOpen;
+        opensBeforeRemoval = 1;
+        auto answered = AnswerDialog(path);
+        auto dismissed = WhenModal<QMessageBox>([&](QMessageBox* box) {
+            boxText = box->text();
+            icon = box->icon();
+            box->button(QMessageBox::Ok)->click();
+        });
+        form->Button3->click();
+        QVERIFY(*answered);
+        QVERIFY(*dismissed);
+    }
+    QVERIFY2(boxText.contains(path) && boxText.contains("файл не найден"), qPrintable(boxText));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QStringList lines = PaneLinesOf(*form);
+    QCOMPARE(lines.size(), 23);
+    QCOMPARE(lines[21], QString("_lfanew    = 00000040"));
+    QCOMPARE(lines[22], QString());
+
+    // The window goes on as before.
+    const QString next = QString::fromStdString(WriteFile(dir, "next.exe", "MZ"));
+    auto done = AnswerDialog(next);
+    form->Button3->click();
+    QVERIFY(*done);
+    lines = PaneLinesOf(*form);
+    QCOMPARE(lines.size(), 23 + 24);
+    QCOMPARE(lines[23], "Выбрали файл - " + next);
+    QCOMPARE(lines.last(), QString(mz::kDosLine));
+}
+
+QTEST_MAIN(TestMain)
+#include "tst_main.moc"
