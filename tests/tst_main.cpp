@@ -136,8 +136,7 @@ void TestMain::layoutFollowsResize() {
     QTRY_COMPARE(form->size(), size);
     QCOMPARE(form->Panel1->geometry(), QRect(0, 0, size.width(), 97));
     QCOMPARE(form->Panel2->geometry(), QRect(0, 97, size.width(), size.height() - 97));
-    QCOMPARE(form->RichEdit1->geometry(),
-             QRect(1, 1, size.width() - 2, size.height() - 97 - 2));
+    QCOMPARE(form->RichEdit1->geometry(), QRect(1, 1, size.width() - 2, size.height() - 97 - 2));
     QCOMPARE(form->Button3->geometry(), QRect(16, 24, 81, 25));
     QCOMPARE(form->Button4->geometry(), QRect(120, 24, 81, 25));
 }
@@ -183,7 +182,7 @@ void TestMain::russianQtTexts() {
 }
 
 void TestMain::dialogSettings() {
-    QFileDialog* dialog = form->OpenDialog1;
+    QFileDialog* dialog = &form->OpenDialog();
     QCOMPARE(dialog->windowTitle(), QString("Диалог выбора файла"));
     QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
     QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
@@ -197,7 +196,7 @@ void TestMain::exeFilterIgnoresCase() {
     QTemporaryDir folder;
     for (const char* name : {"a.exe", "B.EXE", "c.Exe", "d.txt"})
         WriteFile(folder, name, "MZ");
-    form->OpenDialog1->setDirectory(folder.path());
+    form->OpenDialog().setDirectory(folder.path());
     QStringList shown;
     auto done = WhenModal<QFileDialog>([&](QFileDialog* dialog) {
         auto* view = dialog->findChild<QListView*>("listView");
@@ -272,8 +271,7 @@ void TestMain::readOnlyFileBoxComesFirst() {
     QCOMPARE(boxText, "ReadDosHeader.Ошибка открытия файла " + qpath);
     QCOMPARE(format, Qt::PlainText);
     QVERIFY(!paneHadErrorLine);
-    QCOMPARE(PaneLinesOf(*form),
-             QStringList({"Выбрали файл - " + qpath, "Ошибка ReadDosHeader"}));
+    QCOMPARE(PaneLinesOf(*form), QStringList({"Выбрали файл - " + qpath, "Ошибка ReadDosHeader"}));
     QCOMPARE(form->LabelInputFile->text(), qpath);
 }
 

@@ -38,12 +38,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     Panel1 = ui->Panel1;
     Panel2 = ui->Panel2;
     RichEdit1 = ui->RichEdit1;
-    OpenDialog1 = new QFileDialog(this);
     Button3 = ui->Button3;
     Button4 = ui->Button4;
     LabelInputFile = ui->LabelInputFile;
 
-    SetUpOpenDialog(*OpenDialog1);
     QFont paneFont = RichEdit1->font();
     paneFont.setStyleHint(QFont::TypeWriter);
     paneFont.setFixedPitch(true);
@@ -62,12 +60,21 @@ TForm1::~TForm1() {
     mz::SetMessageHook(previousMessageHook_);
 }
 
+QFileDialog& TForm1::OpenDialog() {
+    if (!OpenDialog1) {
+        OpenDialog1 = new QFileDialog(this);
+        SetUpOpenDialog(*OpenDialog1);
+    }
+    return *OpenDialog1;
+}
+
 void TForm1::Button3Click() {
-    if (OpenDialog1->exec() != QDialog::Accepted) {
+    QFileDialog& dialog = OpenDialog();
+    if (dialog.exec() != QDialog::Accepted) {
         PaneLines(*RichEdit1).Append(mz::kNoFileChosenLine);
         return;
     }
-    InspectChosenFile(OpenDialog1->selectedFiles().value(0));
+    InspectChosenFile(dialog.selectedFiles().value(0));
 }
 
 void TForm1::InspectChosenFile(const QString& chosen) {

@@ -26,7 +26,7 @@ public:
     QFrame* Panel1;
     QFrame* Panel2;
     QPlainTextEdit* RichEdit1;
-    QFileDialog* OpenDialog1;
+    QFileDialog* OpenDialog1 = nullptr; // made on first use: it costs half the start-up
     QPushButton* Button3;
     QPushButton* Button4;
     QLabel* LabelInputFile;
@@ -38,6 +38,8 @@ public:
     // Everything the choose-file handler does once it has a path: show it,
     // inspect it, and report a failure that ends the inspection.
     void InspectChosenFile(const QString& chosen);
+
+    QFileDialog& OpenDialog();
 
 private:
     std::unique_ptr<Ui::TForm1> ui;
