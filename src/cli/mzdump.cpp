@@ -37,7 +37,7 @@ const char kUsage[] = "Использование: mzdump [-h] [--] ФАЙЛ...\
 
 class StandardOutputLines : public mz::LineList {
 public:
-    void Append(const std::string& line) override {
+    void Append(std::string line) override {
         if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
             std::fputc('\n', stdout) == EOF)
             OutputFailed();

@@ -73,7 +73,11 @@ SystemCalls& Sys() {
     return MutableSys();
 }
 
-int OpenForReadWrite(const std::string& path) {
+namespace {
+
+// The open shared by the reader and the length measurement; `status` is what
+// fstat said of the opened file.
+int OpenChecked(const std::string& path, struct stat& status) {
     // No O_CREAT, so a missing name never becomes a file; O_NONBLOCK, so a
     // FIFO or a device can neither stall the open nor the read.
     const int flags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
@@ -84,7 +88,6 @@ int OpenForReadWrite(const std::string& path) {
         fd = Sys().open(path.c_str(), flags);
     if (fd < 0)
         return -1;
-    struct stat status {};
     if (Sys().fstat(fd, &status) != 0) {
         const int error = errno;
         CloseFile(fd);
@@ -97,6 +100,13 @@ int OpenForReadWrite(const std::string& path) {
         return -1;
     }
     return fd;
+}
+
+} // namespace
+
+int OpenForReadWrite(const std::string& path) {
+    struct stat status {};
+    return OpenChecked(path, status);
 }
 
 ssize_t ReadOnce(int fd, void* buffer, std::size_t count) {
@@ -125,12 +135,14 @@ FileIOError::FileIOError(int error, std::string path)
       error_(error), path_(std::move(path)) {}
 
 std::int64_t CheckedFileLength(const std::string& path) {
-    const int fd = OpenForReadWrite(path);
+    struct stat status {};
+    const int fd = OpenChecked(path, status);
     if (fd < 0)
         throw FileIOError(errno, path);
-    // Seeking to the end, not fstat: a pipe then fails (ESPIPE) instead of
-    // passing off a zero as its length, and a block device gives its size.
-    const off_t end = Sys().lseek(fd, 0, SEEK_END);
+    // Anything but a regular file is asked by seeking to its end: a pipe then
+    // fails (ESPIPE) instead of passing off a zero as its length, and a block
+    // device gives its size.
+    const off_t end = S_ISREG(status.st_mode) ? status.st_size : Sys().lseek(fd, 0, SEEK_END);
     if (end < 0) {
         const int error = errno;
         CloseFile(fd);

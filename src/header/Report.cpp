@@ -14,6 +14,8 @@ constexpr std::uint16_t kMzSignature = 0x5A4D; // "MZ", read little-endian
 constexpr std::uint16_t kMinRelocationOffset = 0x40;
 constexpr std::int32_t kMinNewHeaderOffset = 0x40;
 
+constexpr std::size_t kLabelLength = 13; // so that every "=" stands in one column
+
 struct FieldLine {
     const char* label;
     std::uint32_t (*value)(const IMAGE_DOS_HEADER&);
@@ -54,23 +56,34 @@ const FieldLine kFieldLines[] = {
 
 } // namespace
 
-std::string HexDigits(std::uint32_t value, int digits) {
+void AppendHexDigits(std::string& text, std::uint32_t value, int digits) {
     static const char kDigits[] = "0123456789ABCDEF";
-    char text[8];
+    char reversed[8];
     int count = 0;
     do {
-        text[count++] = kDigits[value & 0xF];
+        reversed[count++] = kDigits[value & 0xF];
         value >>= 4;
     } while (value != 0);
-    std::string out(digits > count ? static_cast<std::size_t>(digits - count) : 0, '0');
+    if (digits > count)
+        text.append(static_cast<std::size_t>(digits - count), '0');
     while (count > 0)
-        out += text[--count];
-    return out;
+        text += reversed[--count];
+}
+
+std::string HexDigits(std::uint32_t value, int digits) {
+    std::string text;
+    AppendHexDigits(text, value, digits);
+    return text;
 }
 
 void ReportHeader(const IMAGE_DOS_HEADER& header, const std::string& path, LineList& lines) {
-    for (const FieldLine& field : kFieldLines)
-        lines.Append(field.label + HexDigits(field.value(header), field.digits));
+    for (const FieldLine& field : kFieldLines) {
+        std::string line;
+        line.reserve(kLabelLength + 8);
+        line.append(field.label);
+        AppendHexDigits(line, field.value(header), field.digits);
+        lines.Append(std::move(line));
+    }
     lines.Append("");
 
     if (header.e_magic != kMzSignature) {
@@ -83,7 +96,7 @@ void ReportHeader(const IMAGE_DOS_HEADER& header, const std::string& path, LineL
         return;
     }
     const std::int64_t length = CheckedFileLength(path);
-    lines.Append(kLengthLabel + std::to_string(length));
+    lines.Append(std::string(kLengthLabel) + std::to_string(length));
     lines.Append("");
     lines.Append(length < static_cast<std::int64_t>(header.e_lfanew) ? kDosLine : kWindowsLine);
 }

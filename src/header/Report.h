@@ -5,6 +5,7 @@
 #include "PE_Modul.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mz {
@@ -13,12 +14,13 @@ namespace mz {
 class LineList {
 public:
     virtual ~LineList() = default;
-    virtual void Append(const std::string& line) = 0;
+    // By value, so that a line built for the list is moved, not copied.
+    virtual void Append(std::string line) = 0;
 };
 
 class VectorLines : public LineList {
 public:
-    void Append(const std::string& line) override { lines.push_back(line); }
+    void Append(std::string line) override { lines.push_back(std::move(line)); }
     std::vector<std::string> lines;
 };
 
@@ -32,6 +34,7 @@ inline constexpr char kReaderFailedLine[] = "Ошибка ReadDosHeader";
 
 // `value` as uppercase hexadecimal, zero-padded to at least `digits`.
 std::string HexDigits(std::uint32_t value, int digits);
+void AppendHexDigits(std::string& text, std::uint32_t value, int digits);
 
 // Appends the 21 field lines, an empty line and the verdict. Where the verdict
 // needs the file's length it measures `path` and may throw FileIOError; the

@@ -2,6 +2,6 @@
 
 #include <QPlainTextEdit>
 
-void PaneLines::Append(const std::string& line) {
+void PaneLines::Append(std::string line) {
     pane_.appendPlainText(QString::fromStdString(line));
 }

@@ -9,7 +9,7 @@ class QPlainTextEdit;
 class PaneLines : public mz::LineList {
 public:
     explicit PaneLines(QPlainTextEdit& pane) : pane_(pane) {}
-    void Append(const std::string& line) override;
+    void Append(std::string line) override;
 
 private:
     QPlainTextEdit& pane_;

@@ -1,0 +1,62 @@
+// The header core on one file in the page cache, beside the bare system calls
+// that the same work needs.
+
+#include "Report.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string SamplePath() {
+    static const std::string path = [] {
+        char name[] = "/tmp/mzview-bench-XXXXXX";
+        const int fd = mkstemp(name);
+        unsigned char header[64] = {'M', 'Z'};
+        header[24] = 0x40; // e_lfarlc
+        header[60] = 0x80; // e_lfanew
+        if (fd < 0 || write(fd, header, sizeof header) != sizeof header || ftruncate(fd, 4096) != 0)
+            std::abort();
+        close(fd);
+        std::atexit([] { unlink(SamplePath().c_str()); });
+        return std::string(name);
+    }();
+    return path;
+}
+
+// open, read 64 bytes, close; open, size, close.
+void BareSystemCalls(benchmark::State& state) {
+    const std::string path = SamplePath();
+    unsigned char buffer[64];
+    for (auto _ : state) {
+        int fd = open(path.c_str(), O_RDWR);
+        benchmark::DoNotOptimize(read(fd, buffer, sizeof buffer));
+        close(fd);
+        fd = open(path.c_str(), O_RDWR);
+        benchmark::DoNotOptimize(lseek(fd, 0, SEEK_END));
+        close(fd);
+    }
+}
+BENCHMARK(BareSystemCalls);
+
+void ReadDosHeaderAndReport(benchmark::State& state) {
+    const std::string path = SamplePath();
+    mz::VectorLines lines;
+    for (auto _ : state) {
+        lines.lines.clear();
+        benchmark::DoNotOptimize(mz::InspectFile(path, lines));
+    }
+    if (lines.lines.size() != 23 + 2)
+        state.SkipWithError("the sample did not give a full report");
+}
+BENCHMARK(ReadDosHeaderAndReport);
+
+} // namespace
+
+BENCHMARK_MAIN();
