@@ -42,15 +42,18 @@ void AppendReport(benchmark::State& state) {
     form.show();
     QApplication::processEvents();
     const std::vector<std::string> report = OneReport();
-    PaneLines pane(*form.RichEdit1);
-    for (int64_t i = 0; i < state.range(0); ++i)
+    // One PaneLines per report, as the window makes one per inspection.
+    auto append = [&] {
+        PaneLines pane(*form.RichEdit1);
         for (const std::string& line : report)
             pane.Append(line);
+    };
+    for (int64_t i = 0; i < state.range(0); ++i)
+        append();
     QApplication::processEvents();
 
     for (auto _ : state) {
-        for (const std::string& line : report)
-            pane.Append(line);
+        append();
         // Let the pane lay out and paint what it received, as it would
         // between two clicks.
         QApplication::processEvents();

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
@@ -18,9 +19,13 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <cerrno>
+#include <malloc.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +88,7 @@ private slots:
     void clearingStartsAfresh();
     void typedTextStays();
     void fileRemovedBeforeMeasuring();
+    void manyInspectionsThenClear();
 
 private:
     std::unique_ptr<TForm1> form;
@@ -256,12 +262,15 @@ void TestMain::readOnlyFileBoxComesFirst() {
     const QString qpath = QString::fromStdString(path);
     QString boxText;
     bool paneHadErrorLine = true;
+    bool paneHadChosenLine = false;
     Qt::TextFormat format = Qt::AutoText;
     auto answered = AnswerDialog(qpath);
     auto dismissed = WhenModal<QMessageBox>([&](QMessageBox* box) {
         boxText = box->text();
         format = box->textFormat();
         paneHadErrorLine = form->RichEdit1->toPlainText().contains("Ошибка ReadDosHeader");
+        paneHadChosenLine =
+            form->RichEdit1->document()->lastBlock().text() == "Выбрали файл - " + qpath;
         box->button(QMessageBox::Ok)->click();
     });
     form->Button3->click();
@@ -271,6 +280,7 @@ void TestMain::readOnlyFileBoxComesFirst() {
     QCOMPARE(boxText, "ReadDosHeader.Ошибка открытия файла " + qpath);
     QCOMPARE(format, Qt::PlainText);
     QVERIFY(!paneHadErrorLine);
+    QVERIFY(paneHadChosenLine);
     QCOMPARE(PaneLinesOf(*form), QStringList({"Выбрали файл - " + qpath, "Ошибка ReadDosHeader"}));
     QCOMPARE(form->LabelInputFile->text(), qpath);
 }
@@ -361,6 +371,58 @@ void TestMain::fileRemovedBeforeMeasuring() {
     QCOMPARE(lines.size(), 23 + 24);
     QCOMPARE(lines[23], "Выбрали файл - " + next);
     QCOMPARE(lines.last(), QString(mz::kDosLine));
+}
+
+namespace {
+long ResidentKiB() {
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024);
+}
+} // namespace
+
+void TestMain::manyInspectionsThenClear() {
+    const QStringList files = {
+        QString::fromStdString(WriteFile(dir, "many-win.exe", MzHeader(0x40, 0x80), 4096)),
+        QString::fromStdString(WriteFile(dir, "many-dos.exe", "MZ")),
+        QString::fromStdString(WriteFile(dir, "many-text.txt", "plain text")),
+    };
+    form->InspectChosenFile(files[0]);
+    form->Button4->click();
+    QCoreApplication::processEvents();
+    malloc_trim(0);
+    const long before = ResidentKiB();
+
+    constexpr int kInspections = 10000;
+    for (int i = 0; i < kInspections; ++i) {
+        form->InspectChosenFile(files[i % files.size()]);
+        if (i % 500 == 0)
+            QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    const int blocks = form->RichEdit1->document()->blockCount();
+    const QScrollBar* bar = form->RichEdit1->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum()); // the newest lines stay in view
+    const long peak = ResidentKiB();
+
+    form->Button4->click();
+    QCoreApplication::processEvents();
+    malloc_trim(0);
+    const long after = ResidentKiB();
+    qInfo("resident memory: %ld KiB before, %ld KiB after %d inspections, %ld KiB after clearing",
+          before, peak, kInspections, after);
+
+    // 3,334 full reports of 26 lines and 6,666 short ones of 24.
+    QCOMPARE(blocks, 3334 * 26 + 6666 * 24);
+    QCOMPARE(form->RichEdit1->toPlainText(), QString());
+#if !defined(__SANITIZE_ADDRESS__)
+    // The sanitizers keep freed memory in quarantine, so only a plain build
+    // can tell whether clearing gives the memory back.
+    QVERIFY2(after - before < (peak - before) / 4, "clearing the pane must free its lines");
+#endif
 }
 
 QTEST_MAIN(TestMain)

@@ -48,6 +48,8 @@ private slots:
     void refusals_data();
     void refusals();
     void pathIsUsedAsGiven();
+    void unusualPaths_data();
+    void unusualPaths();
     void readsOnceAtMost64Bytes();
     void interruptedReadIsRetried();
     void fileIsLeftUnchanged();
@@ -199,6 +201,54 @@ void TestPeModul::pathIsUsedAsGiven() {
     QVERIFY(!mz::ReadDosHeader(missing, header));
     QCOMPARE(recorder.messages.size(), size_t(1));
     QCOMPARE(recorder.messages.front(), kOpenError + missing);
+}
+
+void TestPeModul::unusualPaths_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("4,000 characters") << "long" << true;
+    QTest::newRow("newline in the name") << "newline" << true;
+    QTest::newRow("symbolic link loop") << "loop" << false;
+    QTest::newRow("through a file as if a folder") << "not-a-folder" << false;
+}
+
+void TestPeModul::unusualPaths() {
+    QFETCH(QString, kind);
+    QFETCH(bool, opens);
+    QTemporaryDir dir;
+    std::string path;
+    if (kind == "long") {
+        QString folder = dir.path();
+        while (folder.size() < 4000 - 260)
+            folder += '/' + QString(200, 'd');
+        QVERIFY(QDir().mkpath(folder));
+        path = (folder + '/' + QString(4000 - folder.size() - 5, 'x') + ".exe").toStdString();
+        QFile file(QString::fromStdString(path));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(MzHeader(0x40, 0x40));
+        file.close();
+        QCOMPARE(QString::fromStdString(path).size(), 4000);
+    } else if (kind == "newline") {
+        path = WriteFile(dir, "two\nlines.exe", MzHeader(0x40, 0x40));
+    } else if (kind == "loop") {
+        path = dir.filePath("a").toStdString();
+        const std::string other = dir.filePath("b").toStdString();
+        QVERIFY(::symlink(other.c_str(), path.c_str()) == 0);
+        QVERIFY(::symlink(path.c_str(), other.c_str()) == 0);
+    } else {
+        path = WriteFile(dir, "plain", "MZ") + "/inner.exe";
+    }
+
+    MessageRecorder recorder;
+    mz::VectorLines lines;
+    QCOMPARE(mz::InspectFile(path, lines), opens);
+    if (opens) {
+        QVERIFY(recorder.messages.empty());
+        QCOMPARE(lines.lines.size(), size_t(25));
+        QCOMPARE(lines.lines.back(), std::string(mz::kWindowsLine));
+    } else {
+        QCOMPARE(recorder.messages, std::vector<std::string>{kOpenError + path});
+    }
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include "Report.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTest>
 
 #include <cerrno>
@@ -33,7 +35,8 @@ private slots:
     void verdict();
     void hexDigits_data();
     void hexDigits();
-    void fileRemovedBeforeMeasuring();
+    void fileReplacedBeforeMeasuring_data();
+    void fileReplacedBeforeMeasuring();
     void lengthBeyond4GiBPattern();
     void failedReaderAddsItsLine();
 };
@@ -176,32 +179,58 @@ void TestReport::hexDigits() {
     QCOMPARE(QString::fromStdString(mz::HexDigits(value, digits)), text);
 }
 
-void TestReport::fileRemovedBeforeMeasuring() {
+void TestReport::fileReplacedBeforeMeasuring_data() {
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("errorText");
+
+    QTest::newRow("removed") << "nothing" << ENOENT << "файл не найден";
+    QTest::newRow("replaced by a directory") << "directory" << EISDIR << "это папка, а не файл";
+    QTest::newRow("replaced by a named pipe") << "pipe" << ESPIPE << "у файла нет длины";
+    QTest::newRow("made read-only") << "read-only" << EACCES << "доступ запрещён";
+}
+
+void TestReport::fileReplacedBeforeMeasuring() {
+    QFETCH(QString, replacement);
+    QFETCH(int, error);
+    QFETCH(QString, errorText);
     QTemporaryDir dir;
-    const std::string path = WriteFile(dir, "gone.exe", MzHeader(0x40, 0x40), 512);
+    const std::string path = WriteFile(dir, "changing.exe", MzHeader(0x40, 0x40), 512);
     MessageRecorder recorder;
     mz::IMAGE_DOS_HEADER header;
     std::memset(&header, 0, sizeof header);
     QVERIFY(mz::ReadDosHeader(path, header));
-    QVERIFY(QFile::remove(QString::fromStdString(path)));
+    if (replacement == "read-only") {
+        QVERIFY(::chmod(path.c_str(), 0444) == 0);
+    } else {
+        QVERIFY(QFile::remove(QString::fromStdString(path)));
+        if (replacement == "directory")
+            QVERIFY(QDir().mkdir(QString::fromStdString(path)));
+        if (replacement == "pipe")
+            QVERIFY(::mkfifo(path.c_str(), 0644) == 0);
+    }
 
     mz::VectorLines lines;
-    lines.Append(std::string(mz::kChosenFileLabel) + path);
+    lines.Append(mz::kChosenFileLabel + path);
+    QElapsedTimer clock;
+    clock.start();
     try {
         mz::ReportHeader(header, path, lines);
-        QFAIL("the length measurement of a removed file must throw");
-    } catch (const mz::FileIOError& error) {
-        QCOMPARE(error.error(), ENOENT);
-        QCOMPARE(error.path(), path);
-        const std::string what = error.what();
-        QVERIFY2(what.find(path) != std::string::npos, what.c_str());
-        QVERIFY2(what.find("файл не найден") != std::string::npos, what.c_str());
+        QFAIL("the length measurement must throw");
+    } catch (const mz::FileIOError& thrown) {
+        QCOMPARE(thrown.error(), error);
+        QCOMPARE(thrown.path(), path);
+        const QString what = QString::fromStdString(thrown.what());
+        QVERIFY2(what.contains(QString::fromStdString(path)), qPrintable(what));
+        QVERIFY2(what.contains(errorText), qPrintable(what));
     }
+    QVERIFY2(clock.elapsed() < 2000, "the measurement must not wait on the file");
     QCOMPARE(lines.lines.size(), size_t(23)); // the chosen-file line and the first 22
     QCOMPARE(lines.lines[21], std::string("_lfanew    = 00000040"));
     QCOMPARE(lines.lines[22], std::string());
     QVERIFY(recorder.messages.empty());
-    QVERIFY(!QFileInfo::exists(QString::fromStdString(path)));
+    // Nothing may have been made in place of what went away.
+    QCOMPARE(QFileInfo::exists(QString::fromStdString(path)), replacement != "nothing");
 }
 
 void TestReport::lengthBeyond4GiBPattern() {

@@ -82,6 +82,7 @@ void TForm1::InspectChosenFile(const QString& chosen) {
     LabelInputFile->adjustSize();
     PaneLines lines(*RichEdit1);
     lines.Append(mz::kChosenFileLabel + chosen.toStdString());
+    lines.Flush(); // in view before the reader's box can come up
     // The label is the window's record of the current file.
     const std::string path = LabelInputFile->text().toStdString();
     // Nothing thrown here may reach Qt's event loop, which would end the
@@ -89,6 +90,7 @@ void TForm1::InspectChosenFile(const QString& chosen) {
     try {
         mz::InspectFile(path, lines);
     } catch (const std::exception& error) {
+        lines.Flush();
         ShowErrorReport(this, error.what());
     }
 }

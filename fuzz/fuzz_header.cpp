@@ -1,0 +1,147 @@
+// Any bytes at all, as the start of a file: the reader must take them, and
+// the report must say exactly what they hold.
+
+#include "FileLayer.h"
+#include "Report.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+// The fuzzer's input stands in for the file behind one fake descriptor, so
+// each run goes through the real open, read, size and close logic of the
+// file layer without touching the disk.
+constexpr int kFakeFd = 1000;
+const std::uint8_t* gData = nullptr;
+std::size_t gSize = 0;
+std::size_t gPosition = 0;
+int gOpenFiles = 0;
+
+int FakeOpen(const char*, int) {
+    ++gOpenFiles;
+    gPosition = 0;
+    return kFakeFd;
+}
+
+ssize_t FakeRead(int fd, void* buffer, std::size_t count) {
+    if (fd != kFakeFd)
+        std::abort();
+    const std::size_t left = gSize - gPosition;
+    const std::size_t n = count < left ? count : left;
+    std::memcpy(buffer, gData + gPosition, n);
+    gPosition += n;
+    return static_cast<ssize_t>(n);
+}
+
+int FakeFstat(int fd, struct stat* status) {
+    if (fd != kFakeFd)
+        std::abort();
+    std::memset(status, 0, sizeof *status);
+    status->st_mode = S_IFREG | 0644;
+    status->st_size = static_cast<off_t>(gSize);
+    return 0;
+}
+
+off_t FakeLseek(int, off_t, int) {
+    return static_cast<off_t>(gSize);
+}
+
+int FakeClose(int fd) {
+    if (fd != kFakeFd)
+        std::abort();
+    --gOpenFiles;
+    return 0;
+}
+
+[[noreturn]] void Fail(const char* what, const std::string& detail) {
+    std::fprintf(stderr, "fuzz_header: %s: %s\n", what, detail.c_str());
+    std::abort();
+}
+
+std::uint32_t Byte(std::size_t offset) {
+    return offset < gSize ? gData[offset] : 0;
+}
+
+std::uint32_t Little(std::size_t offset, int bytes) {
+    std::uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | Byte(offset + static_cast<std::size_t>(i));
+    return value;
+}
+
+// Written apart from the report's own table, so that the two check each other.
+struct Expected {
+    const char* name;
+    std::size_t offset;
+    int digits;
+};
+const Expected kFields[] = {
+    {"e_magic", 0, 4},   {"e_cblp", 2, 4},      {"e_cp", 4, 4},        {"e_crlc", 6, 4},
+    {"e_cparhdr", 8, 4}, {"e_minalloc", 10, 4}, {"e_maxalloc", 12, 4}, {"e_ss", 14, 4},
+    {"e_sp", 16, 4},     {"e_csum", 18, 4},     {"e_ip", 20, 4},       {"e_cs", 22, 4},
+    {"e_lfarlc", 24, 4}, {"e_ovno", 26, 4},     {"e_res[0]", 28, 4},   {"e_res[1]", 30, 4},
+    {"e_res[2]", 32, 4}, {"e_res[3]", 34, 4},   {"e_oemid", 36, 4},    {"e_oeminfo", 38, 4},
+    {"_lfanew", 60, 8},
+};
+
+std::string ExpectedLine(const Expected& field) {
+    std::string line = field.name;
+    line.resize(11, ' ');
+    line += "= ";
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%0*X", field.digits,
+                  Little(field.offset, field.digits / 2));
+    return line + digits;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    mz::Sys() = mz::SystemCalls{&FakeOpen, &FakeRead, &FakeFstat, &FakeLseek, &FakeClose};
+    mz::SetMessageHook([](const std::string& text) { Fail("unexpected message", text); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    gData = data;
+    gSize = size;
+    mz::VectorLines lines;
+    if (!mz::InspectFile("fuzz-input.exe", lines))
+        Fail("reader failed", std::to_string(size) + " bytes");
+    if (gOpenFiles != 0)
+        Fail("a file was left open", std::to_string(gOpenFiles));
+    const auto& out = lines.lines;
+    if (out.size() != 23 && out.size() != 25)
+        Fail("line count", std::to_string(out.size()));
+    for (std::size_t i = 0; i < 21; ++i)
+        if (out[i] != ExpectedLine(kFields[i]))
+            Fail("field line", out[i] + " instead of " + ExpectedLine(kFields[i]));
+    if (!out[21].empty())
+        Fail("no empty line after the fields", out[21]);
+
+    const std::uint32_t magic = Little(0, 2);
+    const std::uint32_t lfarlc = Little(24, 2);
+    const std::int64_t lfanew = static_cast<std::int32_t>(Little(60, 4));
+    const bool measured = magic == 0x5A4D && lfarlc >= 0x40 && lfanew >= 0x40;
+    std::string verdict;
+    if (magic != 0x5A4D)
+        verdict = mz::kNotExecutableLine;
+    else if (!measured || static_cast<std::int64_t>(size) < lfanew)
+        verdict = mz::kDosLine;
+    else
+        verdict = mz::kWindowsLine;
+
+    if (measured != (out.size() == 25))
+        Fail("measured when it should not be, or not when it should", out.back());
+    if (measured && (out[22] != "Длина файла = " + std::to_string(size) || !out[23].empty()))
+        Fail("length line", out[22]);
+    if (out.back() != verdict)
+        Fail("verdict", out.back() + " instead of " + verdict);
+    return 0;
+}
