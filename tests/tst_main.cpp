@@ -8,6 +8,7 @@
 #include "Report.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -17,12 +18,15 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QUrl>
 
 #include <cerrno>
 #include <malloc.h>
@@ -89,6 +93,13 @@ private slots:
     void typedTextStays();
     void fileRemovedBeforeMeasuring();
     void manyInspectionsThenClear();
+    void droppedFilesAreInspected_data();
+    void droppedFilesAreInspected();
+    void refusedDrops_data();
+    void refusedDrops();
+    void accessibleNames_data();
+    void accessibleNames();
+    void wholeJobFromTheKeyboard();
 
 private:
     std::unique_ptr<TForm1> form;
@@ -423,6 +434,169 @@ void TestMain::manyInspectionsThenClear() {
     // can tell whether clearing gives the memory back.
     QVERIFY2(after - before < (peak - before) / 4, "clearing the pane must free its lines");
 #endif
+}
+
+namespace {
+
+// Delivers a drag and a drop at `pos` the way Qt's window does: to the widget
+// under the cursor, or the nearest ancestor of it that takes drops.
+struct DragResult {
+    bool enterAccepted = false;
+    bool dropAccepted = false;
+};
+
+DragResult DragAndDrop(QWidget& window, QPoint pos, QMimeData& data) {
+    QWidget* target = window.childAt(pos);
+    while (target && !target->acceptDrops() && target != &window)
+        target = target->parentWidget();
+    if (!target || !target->acceptDrops())
+        return {};
+    const QPointF local = target->mapFrom(&window, pos);
+    DragResult result;
+    QDragEnterEvent enter(local.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    result.enterAccepted = enter.isAccepted();
+    if (!result.enterAccepted)
+        return result;
+    QDragMoveEvent move(local.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(local, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    result.dropAccepted = drop.isAccepted();
+    return result;
+}
+
+QList<QUrl> LocalUrls(const QStringList& paths) {
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    return urls;
+}
+
+} // namespace
+
+void TestMain::droppedFilesAreInspected_data() {
+    QTest::addColumn<QPoint>("where");
+    QTest::addColumn<int>("files");
+    QTest::newRow("one file on the pane") << QPoint(250, 250) << 1;
+    QTest::newRow("two files on the pane") << QPoint(250, 250) << 2;
+    QTest::newRow("two files on the button panel") << QPoint(300, 40) << 2;
+}
+
+void TestMain::droppedFilesAreInspected() {
+    QFETCH(QPoint, where);
+    QFETCH(int, files);
+    const QStringList paths = {
+        QString::fromStdString(WriteFile(dir, "dropped win.exe", MzHeader(0x40, 0x80), 4096)),
+        QString::fromStdString(WriteFile(dir, "dropped dos.exe", "MZ")),
+    };
+    QMimeData data;
+    data.setUrls(LocalUrls(paths.mid(0, files)));
+    const DragResult result = DragAndDrop(*form, where, data);
+    QVERIFY(result.enterAccepted);
+    QVERIFY(result.dropAccepted);
+
+    const QStringList lines = PaneLinesOf(*form);
+    QCOMPARE(lines.size(), files == 1 ? 26 : 26 + 24);
+    QCOMPARE(lines[0], "Выбрали файл - " + paths[0]);
+    QCOMPARE(lines[25], QString(mz::kWindowsLine));
+    if (files == 2) {
+        QCOMPARE(lines[26], "Выбрали файл - " + paths[1]);
+        QCOMPARE(lines.last(), QString(mz::kDosLine));
+    }
+    QCOMPARE(form->LabelInputFile->text(), paths[files - 1]);
+}
+
+void TestMain::refusedDrops_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QPoint>("where");
+    for (const char* kind : {"folder", "web address", "plain text", "file and folder"}) {
+        QTest::addRow("%s on the pane", kind) << QString(kind) << QPoint(250, 250);
+        QTest::addRow("%s on the button panel", kind) << QString(kind) << QPoint(300, 40);
+    }
+}
+
+void TestMain::refusedDrops() {
+    QFETCH(QString, kind);
+    QFETCH(QPoint, where);
+    const QString file = QString::fromStdString(WriteFile(dir, "drop.exe", "MZ"));
+    QMimeData data;
+    if (kind == "folder")
+        data.setUrls(LocalUrls({dir.path()}));
+    else if (kind == "web address")
+        data.setUrls({QUrl("https://example.org/setup.exe")});
+    else if (kind == "plain text")
+        data.setText("e_magic    = 5A4D");
+    else
+        data.setUrls(LocalUrls({file, dir.path()}));
+    form->LabelInputFile->setText("прежний.exe");
+
+    const DragResult result = DragAndDrop(*form, where, data);
+    QVERIFY(!result.enterAccepted);
+    QCOMPARE(form->RichEdit1->toPlainText(), QString());
+    QCOMPARE(form->LabelInputFile->text(), QString("прежний.exe"));
+}
+
+void TestMain::accessibleNames_data() {
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("choose button") << "Button3"
+                                   << "Выбор файла";
+    QTest::newRow("clear button") << "Button4"
+                                  << "Очистка";
+    QTest::newRow("path label") << "LabelInputFile"
+                                << "Выбранный файл";
+    QTest::newRow("report pane") << "RichEdit1"
+                                 << "Отчёт";
+}
+
+void TestMain::accessibleNames() {
+    QFETCH(QString, object);
+    QFETCH(QString, name);
+    auto* widget = form->findChild<QWidget*>(object);
+    QVERIFY(widget);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+    const QString description = accessible->text(QAccessible::Description);
+    QVERIFY2(description.size() > 10 && description.contains(QRegularExpression("[а-яё]")),
+             qPrintable(description));
+}
+
+void TestMain::wholeJobFromTheKeyboard() {
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    const QString path = QString::fromStdString(WriteFile(dir, "keys.exe", "MZ"));
+    QWidget* focused = nullptr;
+    QWidget* nameField = nullptr;
+    auto typed = WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        // A window manager would activate the dialog; offscreen, the test does.
+        QApplication::setActiveWindow(dialog);
+        if (!QTest::qWaitForWindowActive(dialog))
+            qWarning("the dialog did not become active");
+        focused = QApplication::focusWidget();
+        nameField = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (focused != nameField) {
+            dialog->reject();
+            return;
+        }
+        nameField->setFocus();
+        static_cast<QLineEdit*>(nameField)->insert(path); // typed, without the completer's popup
+        QTest::keyClick(nameField, Qt::Key_Return);
+    });
+    QCOMPARE(QApplication::focusWidget(), form->Button3);
+    QTest::keyClick(form->Button3, Qt::Key_Space);
+    QVERIFY(*typed);
+    QCOMPARE(focused, nameField); // the name field has the focus when the dialog opens
+    QCOMPARE(PaneLinesOf(*form).size(), 24);
+
+    QApplication::setActiveWindow(form.get()); // back from the dialog, as a window manager does
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QCOMPARE(QApplication::focusWidget(), form->Button3);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->Button4);
+    QTest::keyClick(form->Button4, Qt::Key_Space);
+    QCOMPARE(form->RichEdit1->toPlainText(), QString());
 }
 
 QTEST_MAIN(TestMain)

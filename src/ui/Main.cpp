@@ -7,8 +7,14 @@
 #include "ui_Main.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QUrl>
 
 #include <exception>
 
@@ -27,6 +33,20 @@ void SetUpOpenDialog(QFileDialog& dialog) {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({"Exe файлы (*.exe)", "Все файлы (*)"});
     dialog.setDirectory(QDir::currentPath());
+}
+
+// The local files a drag carries, in order; empty unless every item is one,
+// so that a folder, a web address or plain text is refused as a whole.
+QStringList DroppedFiles(const QMimeData* data) {
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile() || QFileInfo(url.toLocalFile()).isDir())
+            return {};
+        files << url.toLocalFile();
+    }
+    return files;
 }
 
 } // namespace
@@ -93,6 +113,29 @@ void TForm1::InspectChosenFile(const QString& chosen) {
         lines.Flush();
         ShowErrorReport(this, error.what());
     }
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    if (!DroppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QStringList files = DroppedFiles(event->mimeData());
+    if (files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    for (const QString& file : files)
+        InspectChosenFile(file);
 }
 
 void TForm1::FormCreate() {

@@ -6,7 +6,11 @@
 
 #include <memory>
 
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QFileDialog;
+class QMimeData;
 class QFrame;
 class QLabel;
 class QPlainTextEdit;
@@ -40,6 +44,12 @@ public:
     void InspectChosenFile(const QString& chosen);
 
     QFileDialog& OpenDialog();
+
+protected:
+    // Dropped local files are inspected as if chosen in the dialog.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     std::unique_ptr<Ui::TForm1> ui;
