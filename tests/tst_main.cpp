@@ -495,6 +495,8 @@ void TestMain::droppedFilesAreInspected() {
     const DragResult result = DragAndDrop(*form, where, data);
     QVERIFY(result.enterAccepted);
     QVERIFY(result.dropAccepted);
+    QCOMPARE(form->RichEdit1->toPlainText(), QString()); // not while the drag is on
+    QTRY_VERIFY(!form->RichEdit1->toPlainText().isEmpty());
 
     const QStringList lines = PaneLinesOf(*form);
     QCOMPARE(lines.size(), files == 1 ? 26 : 26 + 24);
@@ -533,6 +535,7 @@ void TestMain::refusedDrops() {
 
     const DragResult result = DragAndDrop(*form, where, data);
     QVERIFY(!result.enterAccepted);
+    QCoreApplication::processEvents();
     QCOMPARE(form->RichEdit1->toPlainText(), QString());
     QCOMPARE(form->LabelInputFile->text(), QString("прежний.exe"));
 }

@@ -15,11 +15,6 @@ int SysOpen(const char* path, int flags) {
     return ::open(path, flags);
 }
 
-SystemCalls& MutableSys() {
-    static SystemCalls calls = DefaultSystemCalls();
-    return calls;
-}
-
 MessageHook& Hook() {
     static MessageHook hook = [](const std::string& text) {
         std::fprintf(stderr, "%s\n", text.c_str());
@@ -63,18 +58,6 @@ const char* RussianErrorText(int error) {
     }
 }
 
-} // namespace
-
-SystemCalls DefaultSystemCalls() {
-    return SystemCalls{&SysOpen, &::read, &::fstat, &::lseek, &::close};
-}
-
-SystemCalls& Sys() {
-    return MutableSys();
-}
-
-namespace {
-
 // The open shared by the reader and the length measurement; `status` is what
 // fstat said of the opened file.
 int OpenChecked(const std::string& path, struct stat& status) {
@@ -103,6 +86,15 @@ int OpenChecked(const std::string& path, struct stat& status) {
 }
 
 } // namespace
+
+SystemCalls DefaultSystemCalls() {
+    return SystemCalls{&SysOpen, &::read, &::fstat, &::lseek, &::close};
+}
+
+SystemCalls& Sys() {
+    static SystemCalls calls = DefaultSystemCalls();
+    return calls;
+}
 
 int OpenForReadWrite(const std::string& path) {
     struct stat status {};

@@ -134,16 +134,26 @@ void TForm1::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    for (const QString& file : files)
-        InspectChosenFile(file);
+    // Inspect once the drag has ended: a reader's box is modal, and the
+    // program the files came from waits until the drop returns.
+    QMetaObject::invokeMethod(
+        this,
+        [this, files] {
+            for (const QString& file : files)
+                InspectChosenFile(file);
+        },
+        Qt::QueuedConnection);
 }
 
 void TForm1::FormCreate() {
-    RichEdit1->clear();
-    LabelInputFile->clear();
+    ClearPaneAndLabel();
 }
 
 void TForm1::Button4Click() {
+    ClearPaneAndLabel();
+}
+
+void TForm1::ClearPaneAndLabel() {
     RichEdit1->clear();
     LabelInputFile->clear();
 }

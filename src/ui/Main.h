@@ -52,6 +52,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void ClearPaneAndLabel();
+
     std::unique_ptr<Ui::TForm1> ui;
     mz::MessageHook previousMessageHook_;
 };
