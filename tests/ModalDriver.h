@@ -5,8 +5,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <functional>
@@ -36,6 +40,28 @@ template <typename T> std::shared_ptr<bool> WhenModal(std::function<void(T*)> ac
     });
     timer->start(5);
     return done;
+}
+
+// Types `path` into the file dialog's name field and confirms it, as a user
+// would, or cancels the dialog when `path` is empty. The dialog is made the
+// active window first, as a window manager would make it: without the focus
+// in its name field, Qt's dialog lets a selection it restores replace the
+// typed name.
+inline void AnswerFileDialog(QFileDialog* dialog, const QString& path) {
+    auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+    if (path.isEmpty()) {
+        buttons->button(QDialogButtonBox::Cancel)->click();
+        return;
+    }
+    QApplication::setActiveWindow(dialog);
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    name->setFocus();
+    name->setText(path);
+    buttons->button(QDialogButtonBox::Open)->click();
+}
+
+inline std::shared_ptr<bool> AnswerDialog(const QString& path) {
+    return WhenModal<QFileDialog>([path](QFileDialog* dialog) { AnswerFileDialog(dialog, path); });
 }
 
 // Dismisses the next message box with OK, keeping its text.

@@ -42,21 +42,6 @@ QStringList PaneLinesOf(const TForm1& form) {
     return form.RichEdit1->toPlainText().split('\n');
 }
 
-// Types `path` into the dialog's file name field and confirms it, as a user
-// would; or cancels it when `path` is empty.
-std::shared_ptr<bool> AnswerDialog(const QString& path) {
-    return WhenModal<QFileDialog>([path](QFileDialog* dialog) {
-        auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
-        if (path.isEmpty()) {
-            buttons->button(QDialogButtonBox::Cancel)->click();
-            return;
-        }
-        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        name->setText(path);
-        buttons->button(QDialogButtonBox::Open)->click();
-    });
-}
-
 // The removal happens inside the second open, the length measurement's.
 int opensBeforeRemoval = 0;
 std::string removeOnOpen;

@@ -75,12 +75,7 @@ void TestMzdump::sameLinesAsTheWindow() {
     form.show();
     for (const QString& file : files) {
         const bool fails = file == readOnly || file == missing;
-        auto answered = WhenModal<QFileDialog>([file](QFileDialog* dialog) {
-            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(file);
-            dialog->findChild<QDialogButtonBox*>("buttonBox")
-                ->button(QDialogButtonBox::Open)
-                ->click();
-        });
+        auto answered = AnswerDialog(file);
         std::shared_ptr<bool> dismissed = fails ? DismissBox() : nullptr;
         form.Button3->click();
         QVERIFY(*answered);
