@@ -24,8 +24,8 @@ mz::IMAGE_DOS_HEADER WindowsHeader() {
     return header;
 }
 
-// The 25 lines of one complete report, made once so that only the pane's
-// work is measured.
+// The lines of one inspection, the chosen-file line and a full report,
+// made once so that only the pane's work is measured.
 std::vector<std::string> OneReport() {
     QTemporaryFile file;
     if (!file.open() || !file.resize(4096))
