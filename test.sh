@@ -26,6 +26,12 @@ cmake --build build-fuzz --target fuzz_header
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 cp fuzz/corpus/* "$corpus"/
-build-fuzz/fuzz/fuzz_header -max_total_time="${MZVIEW_FUZZ_SECONDS:-60}" -max_len=1024 \
-    -timeout=10 -artifact_prefix=build-fuzz/ -print_final_stats=1 "$corpus" 2>&1 | tail -n 15
+# A finding prints the whole report; a clean run only its closing figures.
+if ! build-fuzz/fuzz/fuzz_header -max_total_time="${MZVIEW_FUZZ_SECONDS:-60}" -max_len=1024 \
+    -timeout=10 -artifact_prefix=build-fuzz/ -print_final_stats=1 "$corpus" >build-fuzz/fuzz.log 2>&1; then
+    cat build-fuzz/fuzz.log
+    echo "fuzz_header: finding, input saved in build-fuzz/"
+    exit 1
+fi
+tail -n 8 build-fuzz/fuzz.log
 echo "fuzz_header: no finding"

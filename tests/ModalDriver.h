@@ -42,36 +42,31 @@ template <typename T> std::shared_ptr<bool> WhenModal(std::function<void(T*)> ac
     return done;
 }
 
-// Types `path` into the file dialog's name field and confirms it, as a user
-// would, or cancels the dialog when `path` is empty. The dialog is made the
-// active window first, as a window manager would make it: without the focus
-// in its name field, Qt's dialog lets a selection it restores replace the
-// typed name.
-inline void AnswerFileDialog(QFileDialog* dialog, const QString& path) {
-    auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
-    if (path.isEmpty()) {
-        buttons->button(QDialogButtonBox::Cancel)->click();
-        return;
-    }
-    QApplication::setActiveWindow(dialog);
-    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-    name->setFocus();
-    name->setText(path);
-    buttons->button(QDialogButtonBox::Open)->click();
-}
-
+// Types `path` into the next file dialog's name field and confirms it, as a
+// user would, or cancels the dialog when `path` is empty. The dialog is made
+// the active window first, as a window manager would make it: without the
+// focus in its name field, Qt's dialog lets a selection it restores replace
+// the typed name.
 inline std::shared_ptr<bool> AnswerDialog(const QString& path) {
-    return WhenModal<QFileDialog>([path](QFileDialog* dialog) { AnswerFileDialog(dialog, path); });
+    return WhenModal<QFileDialog>([path](QFileDialog* dialog) {
+        auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+        if (path.isEmpty()) {
+            buttons->button(QDialogButtonBox::Cancel)->click();
+            return;
+        }
+        QApplication::setActiveWindow(dialog);
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        name->setFocus();
+        name->setText(path);
+        buttons->button(QDialogButtonBox::Open)->click();
+    });
 }
 
 // Dismisses the next message box with OK, keeping its text.
-inline std::shared_ptr<bool> DismissBox(QString* text = nullptr,
-                                        std::function<void()> whileUp = nullptr) {
-    return WhenModal<QMessageBox>([=](QMessageBox* box) {
+inline std::shared_ptr<bool> DismissBox(QString* text = nullptr) {
+    return WhenModal<QMessageBox>([text](QMessageBox* box) {
         if (text)
             *text = box->text();
-        if (whileUp)
-            whileUp();
         box->button(QMessageBox::Ok)->click();
     });
 }

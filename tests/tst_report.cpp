@@ -176,7 +176,9 @@ void TestReport::hexDigits() {
     QFETCH(uint, value);
     QFETCH(int, digits);
     QFETCH(QString, text);
-    QCOMPARE(QString::fromStdString(mz::HexDigits(value, digits)), text);
+    std::string appended = "= ";
+    mz::AppendHexDigits(appended, value, digits);
+    QCOMPARE(QString::fromStdString(appended), "= " + text);
 }
 
 void TestReport::fileReplacedBeforeMeasuring_data() {

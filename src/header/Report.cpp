@@ -70,12 +70,6 @@ void AppendHexDigits(std::string& text, std::uint32_t value, int digits) {
         text += reversed[--count];
 }
 
-std::string HexDigits(std::uint32_t value, int digits) {
-    std::string text;
-    AppendHexDigits(text, value, digits);
-    return text;
-}
-
 void ReportHeader(const IMAGE_DOS_HEADER& header, const std::string& path, LineList& lines) {
     for (const FieldLine& field : kFieldLines) {
         std::string line;

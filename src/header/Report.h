@@ -32,8 +32,7 @@ inline constexpr char kChosenFileLabel[] = "Выбрали файл - ";
 inline constexpr char kNoFileChosenLine[] = "Файл не выбрали";
 inline constexpr char kReaderFailedLine[] = "Ошибка ReadDosHeader";
 
-// `value` as uppercase hexadecimal, zero-padded to at least `digits`.
-std::string HexDigits(std::uint32_t value, int digits);
+// Appends `value` as uppercase hexadecimal, zero-padded to at least `digits`.
 void AppendHexDigits(std::string& text, std::uint32_t value, int digits);
 
 // Appends the 21 field lines, an empty line and the verdict. Where the verdict

@@ -10,7 +10,6 @@ class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
 class QFileDialog;
-class QMimeData;
 class QFrame;
 class QLabel;
 class QPlainTextEdit;
