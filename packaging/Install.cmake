@@ -11,7 +11,7 @@ foreach(size 16 32 48 64 128 256)
         RENAME mzview.png)
 endforeach()
 
-configure_file(${CMAKE_CURRENT_LIST_DIR}/mzdump.1 ${CMAKE_BINARY_DIR}/mzdump.1 @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/man/mzdump.1 ${CMAKE_BINARY_DIR}/mzdump.1 @ONLY)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/mzdump.1.gz
     COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/mzdump.1 > ${CMAKE_BINARY_DIR}/mzdump.1.gz
     DEPENDS ${CMAKE_BINARY_DIR}/mzdump.1)
