@@ -57,12 +57,9 @@ enum class Refusal {
 // Seams for what a test running as root cannot make for real: the kernel's
 // answer to the reopen, a block device's status, a failing disk.
 int failingOpenError = 0;
-int FailingReopen(const char* path, int flags) {
-    if ((flags & O_PATH) == 0) {
-        errno = failingOpenError;
-        return -1;
-    }
-    return mz::DefaultSystemCalls().open(path, flags);
+int FailingReopen(int, const char*, int) {
+    errno = failingOpenError;
+    return -1;
 }
 int BlockDeviceStat(int fd, struct stat* status) {
     const int result = mz::DefaultSystemCalls().fstat(fd, status);
@@ -73,6 +70,10 @@ std::vector<int> opens;
 int CountingOpen(const char* path, int flags) {
     opens.push_back(flags);
     return mz::DefaultSystemCalls().open(path, flags);
+}
+int CountingOpenAt(int directory, const char* path, int flags) {
+    opens.push_back(flags);
+    return mz::DefaultSystemCalls().openat(directory, path, flags);
 }
 
 ssize_t FailingRead(int, void*, std::size_t) {
@@ -247,7 +248,7 @@ void TestPeModul::refusals() {
     case Refusal::ReadOnlyFileSystem:
         path = WriteFile(dir, "target", MzHeader(0x40, 0x40));
         failingOpenError = refusal == Refusal::NoPermission ? EACCES : EROFS;
-        mz::Sys().open = &FailingReopen;
+        mz::Sys().openat = &FailingReopen;
         break;
     case Refusal::ReadOnlyBlockDevice:
         path = WriteFile(dir, "target", MzHeader(0x40, 0x40));
@@ -353,12 +354,13 @@ void TestPeModul::terminalKeepsWhatWasTypedAhead() {
 }
 
 void TestPeModul::accessTimeAskedOnlyWhereAllowed() {
-    // Run as another user, a second open per file would show here as EPERM
-    // answers; as the owner the flag is asked and granted at once.
+    // One probe that opens nothing, then one real open that keeps the access
+    // time: no open refused for asking it.
     QTemporaryDir dir;
     const std::string path = WriteFile(dir, "mine.exe", "MZ");
     SystemCallsGuard guard;
     mz::Sys().open = &CountingOpen;
+    mz::Sys().openat = &CountingOpenAt;
     opens.clear();
     mz::IMAGE_DOS_HEADER header = Zeroed();
     QVERIFY(mz::ReadDosHeader(path, header));
