@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -96,6 +97,7 @@ private slots:
     void refusals();
     void pipeKeepsItsDataAndItsWaiters();
     void terminalKeepsWhatWasTypedAhead();
+    void accessTimeAskedOnlyWhereAllowed_data();
     void accessTimeAskedOnlyWhereAllowed();
     void pathIsUsedAsGiven();
     void unusualPaths_data();
@@ -353,21 +355,56 @@ void TestPeModul::terminalKeepsWhatWasTypedAhead() {
     QCOMPARE(QByteArray(left, int(std::max<ssize_t>(got, 0))), QByteArray(typed));
 }
 
+void TestPeModul::accessTimeAskedOnlyWhereAllowed_data() {
+    QTest::addColumn<bool>("owner");
+    QTest::newRow("the file's owner") << true;
+    QTest::newRow("another user") << false;
+}
+
+// One probe that opens nothing, then one real open; O_NOATIME only where the
+// kernel grants it, so no open is ever refused for asking it.
 void TestPeModul::accessTimeAskedOnlyWhereAllowed() {
-    // One probe that opens nothing, then one real open that keeps the access
-    // time: no open refused for asking it.
+    QFETCH(bool, owner);
+    if (!owner && ::geteuid() != 0)
+        QSKIP("needs root to act as another user");
     QTemporaryDir dir;
-    const std::string path = WriteFile(dir, "mine.exe", "MZ");
-    SystemCallsGuard guard;
-    mz::Sys().open = &CountingOpen;
-    mz::Sys().openat = &CountingOpenAt;
-    opens.clear();
-    mz::IMAGE_DOS_HEADER header = Zeroed();
-    QVERIFY(mz::ReadDosHeader(path, header));
-    QCOMPARE(opens.size(), size_t(2));
-    QVERIFY(opens[0] & O_PATH);
-    QVERIFY(opens[1] & O_NOATIME);
-    QVERIFY((opens[1] & O_ACCMODE) == O_RDWR);
+    QVERIFY(::chmod(dir.path().toUtf8().constData(), 0755) == 0);
+    const std::string path = WriteFile(dir, "shared.exe", "MZ");
+    QVERIFY(::chmod(path.c_str(), 0666) == 0);
+
+    // Another user is a child process that gives up root; it reports by its
+    // exit status what it saw. Forked after the parent has inspected files,
+    // it also shows that a child reopens among its own descriptors.
+    const pid_t child = owner ? 0 : ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (!owner &&
+            (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0))
+            ::_exit(10);
+        SystemCallsGuard guard;
+        mz::Sys().open = &CountingOpen;
+        mz::Sys().openat = &CountingOpenAt;
+        opens.clear();
+        mz::IMAGE_DOS_HEADER header = Zeroed();
+        const bool read = mz::ReadDosHeader(path, header);
+        int status = 0;
+        if (!read)
+            status = 11;
+        else if (opens.size() != 2)
+            status = 12;
+        else if ((opens[0] & O_PATH) == 0 || (opens[1] & O_ACCMODE) != O_RDWR)
+            status = 13;
+        else if (((opens[1] & O_NOATIME) != 0) != owner)
+            status = 14;
+        if (!owner)
+            ::_exit(status);
+        QCOMPARE(status, 0);
+        return;
+    }
+    int status = -1;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 void TestPeModul::pathIsUsedAsGiven() {

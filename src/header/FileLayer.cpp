@@ -159,15 +159,25 @@ int Refuse(Cause& cause, int error, Rule rule = Rule::None) {
 // The kernel lets only the owner (and root) keep the access time untouched;
 // asking for it anyway would cost everyone else a refused open per file.
 bool MayKeepAccessTime(const struct stat& status) {
-    static const uid_t user = ::geteuid();
+    const uid_t user = ::geteuid();
     return user == 0 || user == status.st_uid;
 }
 
-// The folder of this process's descriptors, held for the whole run: a
-// descriptor's entry there names exactly the inode behind it, and a lookup
-// from here costs a fraction of one from the root. -1 without /proc.
+// The folder of this process's descriptors: a descriptor's entry there names
+// exactly the inode behind it, and a lookup from here costs a fraction of one
+// from the root. Held between calls, but only by the process that opened it:
+// a forked child would otherwise look among its parent's descriptors. -1
+// without /proc.
 int DescriptorFolder() {
-    static const int folder = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    static int folder = -1;
+    static pid_t owner = 0;
+    const pid_t process = ::getpid();
+    if (owner != process) {
+        if (folder >= 0)
+            ::close(folder);
+        folder = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        owner = process;
+    }
     return folder;
 }
 
