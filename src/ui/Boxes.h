@@ -8,5 +8,12 @@ class QWidget;
 // text, "Причина: " and the reason below it. Returns once dismissed.
 void ShowModalMessage(QWidget* parent, const mz::Refusal& refusal);
 
+// The same box for one file of a drop of several, with a check box that
+// silences the rest of the drop. True when the user ticked it.
+bool ShowDropMessage(QWidget* parent, const mz::Refusal& refusal);
+
+inline constexpr char kSilenceDropText[] =
+    "Не показывать для остальных файлов этого перетаскивания";
+
 // A failure that ended a handler: shown the same way, and the window goes on.
 void ShowErrorReport(QWidget* parent, const mz::Refusal& refusal);

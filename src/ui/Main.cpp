@@ -1,8 +1,10 @@
 #include "Main.h"
 
 #include "Boxes.h"
+#include "DroppedFiles.h"
 #include "FileLayer.h"
 #include "PaneLines.h"
+#include "Placement.h"
 #include "Report.h"
 #include "ui_Main.h"
 
@@ -11,10 +13,11 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMimeData>
+#include <QMoveEvent>
 #include <QPlainTextEdit>
-#include <QUrl>
+#include <QProgressDialog>
+#include <QScreen>
 
 #include <exception>
 
@@ -35,26 +38,18 @@ void SetUpOpenDialog(QFileDialog& dialog) {
     dialog.setDirectory(QDir::currentPath());
 }
 
-// The local files a drag carries, in order; empty unless every item is one,
-// so that a folder, a web address or plain text is refused as a whole.
-QStringList DroppedFiles(const QMimeData* data) {
-    QStringList files;
-    if (!data || !data->hasUrls())
-        return {};
-    for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile() || QFileInfo(url.toLocalFile()).isDir())
-            return {};
-        files << url.toLocalFile();
-    }
-    return files;
-}
+// The longest run of inspections between two turns of the event loop, so
+// that the window repaints and answers input while a drop goes on.
+constexpr int kSliceMs = 25;
+// A drop that takes longer shows its progress.
+constexpr int kProgressAfterMs = 500;
 
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>()) {
     ui->setupUi(this);
     setObjectName("Form1");
-    move(189, 103);
+    move(FramePositionOnScreen(QRect(QPoint(189, 103), size()), screen()->availableGeometry()));
     Panel1 = ui->Panel1;
     Panel2 = ui->Panel2;
     RichEdit1 = ui->RichEdit1;
@@ -70,7 +65,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
     previousMessageHook_ =
-        mz::SetMessageHook([this](const mz::Refusal& refusal) { ShowModalMessage(this, refusal); });
+        mz::SetMessageHook([this](const mz::Refusal& refusal) { ShowRefusal(refusal); });
+    sliceTimer_.setSingleShot(true);
+    connect(&sliceTimer_, &QTimer::timeout, this, &TForm1::RunSlice);
 
     Button3->setFocus();
     FormCreate();
@@ -89,6 +86,17 @@ QFileDialog& TForm1::OpenDialog() {
 }
 
 void TForm1::Button3Click() {
+    // A running drop goes on to its end first; the dialog comes after it,
+    // and so does its report. A second click meanwhile adds nothing.
+    if (!jobs_.empty()) {
+        if (!jobs_.back().files.empty())
+            jobs_.emplace_back();
+        return;
+    }
+    ChooseFile();
+}
+
+void TForm1::ChooseFile() {
     QFileDialog& dialog = OpenDialog();
     if (dialog.exec() != QDialog::Accepted) {
         PaneLines(*RichEdit1).Append(mz::kNoFileChosenLine);
@@ -98,17 +106,26 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::InspectChosenFile(const QString& chosen) {
-    LabelInputFile->setText(chosen);
-    LabelInputFile->adjustSize();
     PaneLines lines(*RichEdit1);
-    lines.Append(mz::kChosenFileLabel + chosen.toStdString());
-    lines.Flush(); // in view before the reader's box can come up
-    // The label is the window's record of the current file.
-    const std::string path = LabelInputFile->text().toStdString();
+    sliceLines_ = &lines;
+    Inspect(NameOfChosenFile(chosen), lines);
+    sliceLines_ = nullptr;
+    LabelInputFile->adjustSize();
+}
+
+void TForm1::SetCurrentFile(const FileName& file) {
+    LabelInputFile->setText(file.shown);
+    LabelInputFile->setToolTip(file.shown); // the panel may cut the label short
+    currentFile_ = file.bytes;
+}
+
+void TForm1::Inspect(const FileName& file, PaneLines& lines) {
+    SetCurrentFile(file);
+    lines.Append(mz::kChosenFileLabel + file.shown.toStdString());
     // Nothing thrown here may reach Qt's event loop, which would end the
     // program: report it and leave the pane as it stands.
     try {
-        mz::InspectFile(path, lines);
+        mz::InspectFile(currentFile_, lines);
     } catch (const mz::FileIOError& error) {
         lines.Flush();
         ShowErrorReport(this, error.refusal());
@@ -120,34 +137,145 @@ void TForm1::InspectChosenFile(const QString& chosen) {
     }
 }
 
+// The reader's notices: a box, or, once the user has silenced the drop, the
+// box's lines in the pane ahead of the reader's own line.
+void TForm1::ShowRefusal(const mz::Refusal& refusal) {
+    Job* drop = drop_;
+    if (drop && drop->silenced && sliceLines_) {
+        sliceLines_->Append(refusal.message);
+        if (!refusal.reason.empty())
+            sliceLines_->Append("Причина: " + refusal.reason);
+        return;
+    }
+    // The pane and the label in view with everything they hold before the box.
+    if (sliceLines_)
+        sliceLines_->Flush();
+    LabelInputFile->adjustSize();
+    if (drop && drop->files.size() > 1)
+        drop->silenced = ShowDropMessage(this, refusal);
+    else
+        ShowModalMessage(this, refusal);
+}
+
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (!DroppedFiles(event->mimeData()).isEmpty())
+    dragData_ = event->mimeData();
+    dragAccepted_ = !DroppedFiles(dragData_).empty();
+    if (dragAccepted_)
         event->acceptProposedAction();
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-    if (!DroppedFiles(event->mimeData()).isEmpty())
+    // Looked at once per drag: a drag of many files is moved over the window
+    // many times a second.
+    if (event->mimeData() != dragData_) {
+        dragData_ = event->mimeData();
+        dragAccepted_ = !DroppedFiles(dragData_).empty();
+    }
+    if (dragAccepted_)
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-    const QStringList files = DroppedFiles(event->mimeData());
-    if (files.isEmpty()) {
+    dragData_ = nullptr;
+    std::vector<FileName> files = DroppedFiles(event->mimeData());
+    if (files.empty()) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
     // Inspect once the drag has ended: a reader's box is modal, and the
-    // program the files came from waits until the drop returns.
-    QMetaObject::invokeMethod(
-        this,
-        [this, files] {
-            for (const QString& file : files)
-                InspectChosenFile(file);
-        },
-        Qt::QueuedConnection);
+    // program the files came from waits until the drop returns. A drop made
+    // while another runs waits behind it.
+    Job job;
+    job.files = std::move(files);
+    jobs_.push_back(std::move(job));
+    if (jobs_.size() == 1)
+        sliceTimer_.start(0);
+}
+
+// One turn of the queue: the front job's next files for at most kSliceMs,
+// or the dialog for a click that waited.
+void TForm1::RunSlice() {
+    if (inSlice_ || jobs_.empty())
+        return;
+    inSlice_ = true;
+    if (jobs_.front().files.empty()) {
+        jobs_.pop_front();
+        ChooseFile();
+    } else {
+        Job& job = jobs_.front();
+        if (job.done == 0)
+            jobClock_.start();
+        PaneLines lines(*RichEdit1);
+        sliceLines_ = &lines;
+        drop_ = &job;
+        QElapsedTimer slice;
+        slice.start();
+        while (!job.cancelled && job.done < job.files.size() && slice.elapsed() < kSliceMs)
+            Inspect(job.files[job.done++], lines);
+        drop_ = nullptr;
+        sliceLines_ = nullptr;
+        LabelInputFile->adjustSize();
+        if (job.cancelled || job.done == job.files.size())
+            FinishJob(lines);
+        else if (progress_ || jobClock_.elapsed() >= kProgressAfterMs)
+            ShowProgress();
+    }
+    inSlice_ = false;
+    if (!jobs_.empty())
+        sliceTimer_.start(0);
+}
+
+void TForm1::FinishJob(PaneLines& lines) {
+    const Job& job = jobs_.front();
+    if (job.done < job.files.size())
+        lines.Append(kDropStoppedLabel + std::to_string(job.files.size() - job.done));
+    lines.Flush();
+    jobs_.pop_front();
+    delete progress_;
+    progress_ = nullptr;
+}
+
+void TForm1::ShowProgress() {
+    const Job& job = jobs_.front();
+    const int total = static_cast<int>(job.files.size());
+    if (!progress_) {
+        progress_ = new QProgressDialog(this);
+        progress_->setObjectName("DropProgress");
+        progress_->setWindowTitle(windowTitle());
+        progress_->setCancelButtonText("Отмена");
+        progress_->setAutoClose(false);
+        progress_->setAutoReset(false);
+        progress_->setMinimumDuration(0);
+        progress_->setRange(0, total);
+        // Stops before the next file; the slice that sees it says so.
+        connect(progress_, &QProgressDialog::canceled, this, [this] {
+            if (!jobs_.empty())
+                jobs_.front().cancelled = true;
+        });
+        progress_->show();
+    }
+    progress_->setLabelText(QString("Проверено файлов: %1 из %2").arg(job.done).arg(total));
+    progress_->setValue(static_cast<int>(job.done));
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    KeepOnScreen();
+}
+
+// Once the window manager has put its frame round the window, the whole frame
+// must lie on the screen; after that the window is where the user puts it.
+void TForm1::KeepOnScreen() {
+    const QRect frame = frameGeometry();
+    if (placed_ || !isVisible() || frame == geometry())
+        return;
+    placed_ = true;
+    const QPoint fitted = FramePositionOnScreen(frame, screen()->availableGeometry());
+    if (fitted != frame.topLeft())
+        move(fitted);
 }
 
 void TForm1::FormCreate() {
@@ -159,6 +287,7 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::ClearPaneAndLabel() {
-    RichEdit1->clear();
+    ClearPane(*RichEdit1);
     LabelInputFile->clear();
+    LabelInputFile->setToolTip(QString());
 }

@@ -2,16 +2,19 @@
 
 #include "Report.h"
 
-#include <QTextCursor>
+#include <QString>
 
 class QPlainTextEdit;
 
 // Binds the core's line list to the window's pane: each line becomes a new
 // paragraph after the pane's last one, whatever the user has typed there.
-// Lines are put in as one edit of the document, laid out once when Flush()
-// or the destructor ends it, which makes a report several times cheaper than
-// line-by-line appends. Flush before anything modal, so the pane is drawn
-// with every line it holds.
+// Lines are gathered and put in as one edit of the document when Flush() or
+// the destructor ends it, so a report, or a slice of a drop, is laid out
+// once. Flush before anything modal, so the pane is drawn with every line it
+// holds.
+//
+// The edit is kept off the pane's undo stack: Ctrl+Z and Ctrl+Y in the pane
+// act on what the user typed since the last report, never on a report.
 class PaneLines : public mz::LineList {
 public:
     explicit PaneLines(QPlainTextEdit& pane);
@@ -24,7 +27,12 @@ public:
 
 private:
     QPlainTextEdit& pane_;
-    QTextCursor cursor_;
-    bool editing_ = false;
+    QString pending_;
+    bool gathering_ = false;
+    bool paneEmpty_ = false;
     bool followEnd_ = false;
 };
+
+// Empties the pane, off the undo stack like the reports, and gives the
+// memory its lines held back to the system.
+void ClearPane(QPlainTextEdit& pane);
