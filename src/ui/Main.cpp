@@ -19,6 +19,7 @@
 #include <QProgressDialog>
 #include <QScreen>
 
+#include <algorithm>
 #include <exception>
 
 TForm1* Form1 = nullptr;
@@ -205,27 +206,38 @@ void TForm1::RunSlice() {
         jobs_.pop_front();
         ChooseFile();
     } else {
-        Job& job = jobs_.front();
-        if (job.done == 0)
-            jobClock_.start();
-        PaneLines lines(*RichEdit1);
-        sliceLines_ = &lines;
-        drop_ = &job;
-        QElapsedTimer slice;
-        slice.start();
-        while (!job.cancelled && job.done < job.files.size() && slice.elapsed() < kSliceMs)
-            Inspect(job.files[job.done++], lines);
-        drop_ = nullptr;
-        sliceLines_ = nullptr;
-        LabelInputFile->adjustSize();
-        if (job.cancelled || job.done == job.files.size())
-            FinishJob(lines);
-        else if (progress_ || jobClock_.elapsed() >= kProgressAfterMs)
-            ShowProgress();
+        RunDropSlice(jobs_.front());
     }
     inSlice_ = false;
     if (!jobs_.empty())
         sliceTimer_.start(0);
+}
+
+void TForm1::RunDropSlice(Job& job) {
+    if (job.done == 0)
+        jobClock_.start();
+    QElapsedTimer slice;
+    slice.start();
+    // Most of a file's cost is putting its lines into the pane, which happens
+    // at the end of the slice; the last slices tell how many files fit.
+    const std::size_t files = std::max(1, static_cast<int>(kSliceMs / msPerDroppedFile_));
+    const std::size_t first = job.done;
+    PaneLines lines(*RichEdit1);
+    sliceLines_ = &lines;
+    drop_ = &job;
+    while (!job.cancelled && job.done < job.files.size() && job.done - first < files &&
+           slice.elapsed() < kSliceMs)
+        Inspect(job.files[job.done++], lines);
+    drop_ = nullptr;
+    sliceLines_ = nullptr;
+    lines.Flush();
+    LabelInputFile->adjustSize();
+    if (job.done > first && slice.elapsed() < 2 * kSliceMs) // a box skews it
+        msPerDroppedFile_ = std::max(0.001, slice.nsecsElapsed() / 1e6 / (job.done - first));
+    if (job.cancelled || job.done == job.files.size())
+        FinishJob(lines);
+    else if (progress_ || jobClock_.elapsed() >= kProgressAfterMs)
+        ShowProgress();
 }
 
 void TForm1::FinishJob(PaneLines& lines) {

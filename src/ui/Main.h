@@ -82,6 +82,7 @@ private:
     void SetCurrentFile(const FileName& file);
     void ShowRefusal(const mz::Refusal& refusal);
     void RunSlice();
+    void RunDropSlice(Job& job);
     void FinishJob(PaneLines& lines);
     void ShowProgress();
     void KeepOnScreen();
@@ -95,6 +96,7 @@ private:
     std::deque<Job> jobs_;
     QTimer sliceTimer_;
     QElapsedTimer jobClock_;
+    double msPerDroppedFile_ = 0.1; // inspection and pane edit, as last measured
     QProgressDialog* progress_ = nullptr;
     PaneLines* sliceLines_ = nullptr; // the pane while a slice runs
     Job* drop_ = nullptr;             // the drop whose slice runs
