@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -20,15 +21,19 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <malloc.h>
 #include <memory>
 #include <sys/stat.h>
@@ -82,6 +87,15 @@ private slots:
     void droppedFilesAreInspected();
     void refusedDrops_data();
     void refusedDrops();
+    void manyDroppedFilesAsChosenOneByOne();
+    void cancelledDropCountsTheRest_data();
+    void cancelledDropCountsTheRest();
+    void dropsAndClicksWaitTheirTurn();
+    void silencedDropBoxes();
+    void singleFileBoxHasNoCheckBox_data();
+    void singleFileBoxHasNoCheckBox();
+    void nonUtf8NamesByTheirBytes();
+    void undoLeavesReports();
     void accessibleNames_data();
     void accessibleNames();
     void wholeJobFromTheKeyboard();
@@ -111,6 +125,7 @@ void TestMain::cleanup() {
 void TestMain::startUpState() {
     QCOMPARE(form->windowTitle(), QString("Form1"));
     QCOMPARE(form->size(), QSize(496, 392));
+    QCOMPARE(form->pos(), QPoint(189, 103)); // where it fits, as designed
     QCOMPARE(form->RichEdit1->toPlainText(), QString());
     QCOMPARE(form->LabelInputFile->text(), QString());
     QCOMPARE(form->Button3->text(), QString("Выбор файла"));
@@ -239,6 +254,7 @@ void TestMain::choosingAnExecutable() {
     QCOMPARE(lines[23], QString("Длина файла = 4096"));
     QCOMPARE(lines[25], QString(mz::kWindowsLine));
     QCOMPARE(form->LabelInputFile->text(), qpath);
+    QCOMPARE(form->LabelInputFile->toolTip(), qpath); // the panel may cut the label short
     QVERIFY(form->LabelInputFile->width() >=
             form->LabelInputFile->fontMetrics().horizontalAdvance(qpath));
 }
@@ -305,6 +321,7 @@ void TestMain::clearingStartsAfresh() {
     form->Button4->click();
     QCOMPARE(form->RichEdit1->toPlainText(), QString());
     QCOMPARE(form->LabelInputFile->text(), QString());
+    QCOMPARE(form->LabelInputFile->toolTip(), QString());
 
     done = AnswerDialog(second);
     form->Button3->click();
@@ -407,9 +424,8 @@ void TestMain::manyInspectionsThenClear() {
     QCOMPARE(bar->value(), bar->maximum()); // the newest lines stay in view
     const long peak = ResidentKiB();
 
-    form->Button4->click();
+    form->Button4->click(); // gives the memory back itself
     QCoreApplication::processEvents();
-    malloc_trim(0);
     const long after = ResidentKiB();
     qInfo("resident memory: %ld KiB before, %ld KiB after %d inspections, %ld KiB after clearing",
           before, peak, kInspections, after);
@@ -420,7 +436,7 @@ void TestMain::manyInspectionsThenClear() {
 #if !defined(__SANITIZE_ADDRESS__)
     // The sanitizers keep freed memory in quarantine, so only a plain build
     // can tell whether clearing gives the memory back.
-    QVERIFY2(after - before < (peak - before) / 4, "clearing the pane must free its lines");
+    QVERIFY2(after - before < 5 * 1024, "clearing the pane must give its memory back");
 #endif
 }
 
@@ -526,6 +542,358 @@ void TestMain::refusedDrops() {
     QCoreApplication::processEvents();
     QCOMPARE(form->RichEdit1->toPlainText(), QString());
     QCOMPARE(form->LabelInputFile->text(), QString("прежний.exe"));
+}
+
+namespace {
+
+// A read that takes a while, so that a drop of a few hundred files lasts
+// long enough to be watched, cancelled or joined.
+ssize_t SlowRead(int fd, void* buffer, std::size_t count) {
+    ::usleep(2000);
+    return mz::DefaultSystemCalls().read(fd, buffer, count);
+}
+
+// Files of each verdict, and one the reader refuses.
+QStringList MixedFiles(const QTemporaryDir& folder, int count) {
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QString("смесь %1.exe").arg(i, 4, 10, QChar('0'));
+        switch (i % 4) {
+        case 0:
+            paths << QString::fromStdString(WriteFile(folder, name, MzHeader(0x40, 0x80), 4096));
+            break;
+        case 1:
+            paths << QString::fromStdString(WriteFile(folder, name, "MZ"));
+            break;
+        case 2:
+            paths << QString::fromStdString(WriteFile(folder, name, "text"));
+            break;
+        default:
+            paths << folder.filePath(name); // missing: the reader's box
+        }
+    }
+    return paths;
+}
+
+QStringList ChosenLines(const QStringList& lines) {
+    QStringList chosen;
+    for (const QString& line : lines)
+        if (line.startsWith(mz::kChosenFileLabel))
+            chosen << line.mid(QString(mz::kChosenFileLabel).size());
+    return chosen;
+}
+
+// Dismisses every box that comes up while it lives, counting them.
+struct BoxCounter {
+    int boxes = 0;
+    int withCheckBox = 0; // the drop's check box
+    QTimer timer;
+    BoxCounter() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            ++boxes;
+            withCheckBox += box->checkBox() != nullptr;
+            box->button(QMessageBox::Ok)->click();
+        });
+        timer.start(2);
+    }
+};
+
+} // namespace
+
+void TestMain::manyDroppedFilesAsChosenOneByOne() {
+    QTemporaryDir folder;
+    const QStringList paths = MixedFiles(folder, 240);
+    SystemCallsGuard guard;
+    mz::Sys().read = &SlowRead; // about half a second in all
+    BoxCounter boxes;
+    // What the pane held at each turn of the window's own event loop (not
+    // the loop of a box).
+    QList<int> seen;
+    QTimer ticks;
+    connect(&ticks, &QTimer::timeout, [&] {
+        if (!QApplication::activeModalWidget())
+            seen << form->RichEdit1->document()->blockCount();
+    });
+    ticks.start(0);
+
+    QMimeData data;
+    data.setUrls(LocalUrls(paths));
+    QVERIFY(DragAndDrop(*form, QPoint(250, 250), data).dropAccepted);
+    QTRY_COMPARE_WITH_TIMEOUT(ChosenLines(PaneLinesOf(*form)).size(), paths.size(), 60000);
+    QTRY_VERIFY(!form->DropProgress());
+    ticks.stop();
+    const int dropBoxes = boxes.boxes;
+    const int dropCheckBoxes = boxes.withCheckBox;
+    const QString dropped = form->RichEdit1->toPlainText();
+
+    form->Button4->click();
+    for (const QString& path : paths)
+        form->InspectChosenFile(path);
+    QCOMPARE(dropped, form->RichEdit1->toPlainText());
+    QCOMPARE(dropBoxes, paths.size() / 4);
+    QCOMPARE(boxes.boxes, 2 * dropBoxes);
+    QCOMPARE(dropCheckBoxes, dropBoxes); // a drop of several files: the check box
+    QCOMPARE(boxes.withCheckBox, dropBoxes);
+    // The loop turned while the drop was half done, and more than once.
+    const int all = dropped.count('\n') + 1;
+    const auto between = std::count_if(seen.begin(), seen.end(),
+                                       [all](int blocks) { return blocks > 1 && blocks < all; });
+    QVERIFY2(between >= 3, qPrintable(QString::number(between)));
+}
+
+void TestMain::cancelledDropCountsTheRest_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Cancel button") << false;
+    QTest::newRow("Escape") << true;
+}
+
+void TestMain::cancelledDropCountsTheRest() {
+    QFETCH(bool, escape);
+    QTemporaryDir folder;
+    QStringList paths;
+    for (int i = 0; i < 400; ++i)
+        paths << QString::fromStdString(WriteFile(folder, QString("f%1.exe").arg(i), "MZ"));
+    SystemCallsGuard guard;
+    mz::Sys().read = &SlowRead;
+    QMimeData data;
+    data.setUrls(LocalUrls(paths));
+    QVERIFY(DragAndDrop(*form, QPoint(250, 250), data).dropAccepted);
+
+    // Shown once the drop has run for about half a second.
+    QTRY_VERIFY_WITH_TIMEOUT(form->DropProgress() && form->DropProgress()->isVisible(), 10000);
+    QProgressDialog* progress = form->DropProgress();
+    const QRegularExpression label("^Проверено файлов: (\\d+) из 400$");
+    const QRegularExpressionMatch match = label.match(progress->labelText());
+    QVERIFY2(match.hasMatch(), qPrintable(progress->labelText()));
+    QVERIFY(match.captured(1).toInt() > 0);
+    QCOMPARE(progress->maximum(), 400);
+    if (escape) {
+        QTest::keyClick(progress, Qt::Key_Escape);
+    } else {
+        auto* cancel = progress->findChild<QPushButton*>();
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), QString("Отмена"));
+        cancel->click();
+    }
+    QTRY_VERIFY(form->RichEdit1->toPlainText().contains(kDropStoppedLabel));
+    QVERIFY(!form->DropProgress());
+    QTest::qWait(50); // nothing more comes
+    const QStringList lines = PaneLinesOf(*form);
+    const int inspected = ChosenLines(lines).size();
+    QVERIFY(inspected > 0 && inspected < paths.size());
+    QCOMPARE(lines.last(), kDropStoppedLabel + QString::number(paths.size() - inspected));
+    QCOMPARE(lines.size(), inspected * 24 + 1);
+    QCOMPARE(ChosenLines(lines), paths.mid(0, inspected));
+}
+
+void TestMain::dropsAndClicksWaitTheirTurn() {
+    QTemporaryDir folder;
+    QStringList first, second;
+    for (int i = 0; i < 60; ++i)
+        first << QString::fromStdString(WriteFile(folder, QString("a%1.exe").arg(i), "MZ"));
+    for (int i = 0; i < 3; ++i)
+        second << QString::fromStdString(WriteFile(folder, QString("b%1.exe").arg(i), "MZ"));
+    const QString chosen = QString::fromStdString(WriteFile(folder, "chosen.exe", "MZ"));
+    SystemCallsGuard guard;
+    mz::Sys().read = &SlowRead;
+
+    QMimeData firstData, secondData;
+    firstData.setUrls(LocalUrls(first));
+    secondData.setUrls(LocalUrls(second));
+    QVERIFY(DragAndDrop(*form, QPoint(250, 250), firstData).dropAccepted);
+    QTRY_VERIFY(!form->RichEdit1->toPlainText().isEmpty());
+    QVERIFY(ChosenLines(PaneLinesOf(*form)).size() < first.size());
+    // A click and a second drop while the first drop runs.
+    int reportsWhenDialogCame = -1;
+    auto answered = WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        reportsWhenDialogCame = ChosenLines(PaneLinesOf(*form)).size();
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QApplication::setActiveWindow(dialog);
+        name->setFocus();
+        name->setText(chosen);
+        dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open)->click();
+    });
+    form->Button3->click();
+    QVERIFY(!*answered); // not while the drop runs
+    QVERIFY(DragAndDrop(*form, QPoint(250, 250), secondData).dropAccepted);
+    QTRY_COMPARE_WITH_TIMEOUT(ChosenLines(PaneLinesOf(*form)).size(),
+                              first.size() + 1 + second.size(), 20000);
+    QVERIFY(*answered);
+    QCOMPARE(reportsWhenDialogCame, first.size());
+    QCOMPARE(ChosenLines(PaneLinesOf(*form)), first + QStringList{chosen} + second);
+}
+
+void TestMain::silencedDropBoxes() {
+    QTemporaryDir folder;
+    QStringList readOnly;
+    for (int i = 0; i < 4; ++i) {
+        const std::string path = WriteFile(folder, QString("чтение %1.exe").arg(i), "MZ");
+        QVERIFY(::chmod(path.c_str(), 0444) == 0);
+        readOnly << QString::fromStdString(path);
+    }
+    const QString fine = QString::fromStdString(WriteFile(folder, "годный.exe", "MZ"));
+    QMimeData data;
+    data.setUrls(LocalUrls({readOnly[0], readOnly[1], fine, readOnly[2], readOnly[3]}));
+
+    QString checkText;
+    auto ticked = WhenModal<QMessageBox>([&](QMessageBox* box) {
+        QVERIFY(box->checkBox());
+        checkText = box->checkBox()->text();
+        box->checkBox()->setChecked(true);
+        box->button(QMessageBox::Ok)->click();
+    });
+    QVERIFY(DragAndDrop(*form, QPoint(250, 250), data).dropAccepted);
+    QTRY_VERIFY(*ticked);
+    BoxCounter more;
+    QTRY_COMPARE(ChosenLines(PaneLinesOf(*form)).size(), 5);
+    QTest::qWait(50);
+    QCOMPARE(more.boxes, 0); // one box in all
+    QCOMPARE(checkText, QString("Не показывать для остальных файлов этого перетаскивания"));
+
+    const auto refused = [](const QString& path) {
+        return QStringList{"ReadDosHeader.Ошибка открытия файла " + path,
+                           "Причина: файл только для чтения", "Ошибка ReadDosHeader"};
+    };
+    QStringList expected = {"Выбрали файл - " + readOnly[0], "Ошибка ReadDosHeader"};
+    expected << "Выбрали файл - " + readOnly[1] << refused(readOnly[1]);
+    const QStringList lines = PaneLinesOf(*form);
+    QCOMPARE(lines.mid(0, expected.size()), expected);
+    QCOMPARE(lines.mid(expected.size() + 24),
+             QStringList{"Выбрали файл - " + readOnly[2]} + refused(readOnly[2]) +
+                 QStringList{"Выбрали файл - " + readOnly[3]} + refused(readOnly[3]));
+
+    // The next drop asks again, box by box.
+    form->Button4->click();
+    QMimeData again;
+    again.setUrls(LocalUrls({readOnly[0], readOnly[1]}));
+    QVERIFY(DragAndDrop(*form, QPoint(250, 250), again).dropAccepted);
+    QTRY_COMPARE(ChosenLines(PaneLinesOf(*form)).size(), 2);
+    QTRY_COMPARE(more.boxes, 2);
+    QCOMPARE(more.withCheckBox, 2);
+    QCOMPARE(PaneLinesOf(*form),
+             QStringList({"Выбрали файл - " + readOnly[0], "Ошибка ReadDosHeader",
+                          "Выбрали файл - " + readOnly[1], "Ошибка ReadDosHeader"}));
+}
+
+void TestMain::singleFileBoxHasNoCheckBox_data() {
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("dropped alone") << true;
+    QTest::newRow("chosen in the dialog") << false;
+}
+
+void TestMain::singleFileBoxHasNoCheckBox() {
+    QFETCH(bool, dropped);
+    const QString missing = dir.filePath("нет и не было.exe");
+    bool hadCheckBox = true;
+    auto dismissed = WhenModal<QMessageBox>([&](QMessageBox* box) {
+        hadCheckBox = box->checkBox() != nullptr;
+        box->button(QMessageBox::Ok)->click();
+    });
+    QMimeData data;
+    data.setUrls(LocalUrls({missing}));
+    if (dropped) {
+        QVERIFY(DragAndDrop(*form, QPoint(250, 250), data).dropAccepted);
+    } else {
+        auto answered = AnswerDialog(missing);
+        form->Button3->click();
+        QVERIFY(*answered);
+    }
+    QTRY_VERIFY(*dismissed);
+    QVERIFY(!hadCheckBox);
+    QTRY_COMPARE(PaneLinesOf(*form),
+                 QStringList({"Выбрали файл - " + missing, "Ошибка ReadDosHeader"}));
+}
+
+void TestMain::nonUtf8NamesByTheirBytes() {
+    QTemporaryDir folder;
+    const QByteArray base = QFile::encodeName(folder.path()) + '/';
+    const auto make = [&](const QByteArray& name, const QByteArray& bytes) {
+        const QByteArray path = base + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, bytes.constData(), bytes.size()), ssize_t(bytes.size()));
+        ::close(fd);
+    };
+    // QTemporaryDir removes files by their names as text: these go by bytes.
+    const auto removeAll = qScopeGuard([&] {
+        for (const char* name : {"a\xe9"
+                                 "b.exe",
+                                 "a\xef\xbf\xbd"
+                                 "b.exe",
+                                 "d\xef\xbf\xbd"})
+            ::unlink((base + name).constData());
+        ::rmdir((base + "d\xe9").constData());
+    });
+    make("a\xe9"
+         "b.exe",
+         MzHeader(0x40, 0x80) + QByteArray(4096, '\0')); // Latin-1 é
+    make("a\xef\xbf\xbd"
+         "b.exe",
+         "ZM"); // the name as text would read it
+    QVERIFY(::mkdir((base + "d\xe9").constData(), 0755) == 0);
+    make("d\xef\xbf\xbd", "MZ");
+
+    const QString shown = folder.path() + "/a\uFFFDb.exe";
+    QMimeData data;
+    // As a file manager sends it: the name's bytes percent-encoded.
+    data.setData("text/uri-list", "file://" +
+                                      (base + "a\xe9"
+                                              "b.exe")
+                                          .toPercentEncoding("/") +
+                                      "\r\n");
+    QVERIFY(DragAndDrop(*form, QPoint(250, 250), data).dropAccepted);
+    QTRY_COMPARE(PaneLinesOf(*form).size(), 26);
+    const QStringList lines = PaneLinesOf(*form);
+    QCOMPARE(lines.first(), "Выбрали файл - " + shown);
+    QCOMPARE(lines[23], QString("Длина файла = 4160"));
+    QCOMPARE(lines.last(), QString(mz::kWindowsLine));
+    QCOMPARE(form->LabelInputFile->text(), shown);
+
+    // A folder is refused by its bytes, whatever file its name as text names.
+    form->Button4->click();
+    QMimeData folderData;
+    folderData.setData("text/uri-list",
+                       "file://" + (base + "d\xe9").toPercentEncoding("/") + "\r\n");
+    QVERIFY(!DragAndDrop(*form, QPoint(250, 250), folderData).enterAccepted);
+    QCoreApplication::processEvents();
+    QCOMPARE(form->RichEdit1->toPlainText(), QString());
+}
+
+void TestMain::undoLeavesReports() {
+    const QString path = QString::fromStdString(WriteFile(dir, "undo.exe", "MZ"));
+    const auto type = [this](const QString& text) {
+        for (const QChar letter : text)
+            QTest::sendKeyEvent(QTest::Click, form->RichEdit1, Qt::Key_unknown, QString(letter),
+                                Qt::NoModifier);
+    };
+    const auto undoAll = [this] {
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(form->RichEdit1, Qt::Key_Z, Qt::ControlModifier);
+    };
+    form->RichEdit1->setFocus();
+    type("до отчёта");
+    form->InspectChosenFile(path);
+    undoAll(); // the report stays, and what came before it
+    const QString report = form->RichEdit1->toPlainText();
+    QCOMPARE(PaneLinesOf(*form).size(), 25);
+    QCOMPARE(PaneLinesOf(*form).first(), QString("до отчёта"));
+
+    form->RichEdit1->moveCursor(QTextCursor::End);
+    type(" заметка");
+    QCOMPARE(form->RichEdit1->toPlainText(), report + " заметка");
+    undoAll();
+    QCOMPARE(form->RichEdit1->toPlainText(), report);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(form->RichEdit1, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(form->RichEdit1->toPlainText(), report + " заметка");
+
+    form->Button4->click();
+    undoAll();
+    QCOMPARE(form->RichEdit1->toPlainText(), QString());
+    QVERIFY(!form->RichEdit1->document()->isUndoAvailable());
 }
 
 void TestMain::accessibleNames_data() {
