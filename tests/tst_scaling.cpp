@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Fixtures.h"
 #include "Main.h"
+#include "Placement.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -11,6 +12,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 using namespace fixtures;
@@ -20,6 +22,9 @@ class TestScaling : public QObject {
 
 private slots:
     void layoutAndRenderingAtTwice();
+    void wholeFrameOnScreen();
+    void placementRule_data();
+    void placementRule();
 };
 
 void TestScaling::layoutAndRenderingAtTwice() {
@@ -56,9 +61,62 @@ void TestScaling::layoutAndRenderingAtTwice() {
         shot.save(qEnvironmentVariable("MZVIEW_SCREENSHOT"));
 }
 
+// A 1280x1024 screen: 640x512 at twice the size, too small for the window at
+// the place it was designed for.
+void TestScaling::wholeFrameOnScreen() {
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRect available = form.screen()->availableGeometry();
+    QCOMPARE(available, QRect(0, 0, 640, 512));
+    QTRY_VERIFY(available.contains(form.frameGeometry()));
+    // Moved in just enough: to the left until its right edge is on the
+    // screen; 103 down from the top still fits.
+    QCOMPARE(form.frameGeometry().right(), available.right());
+    QCOMPARE(form.frameGeometry().top(), 103);
+}
+
+void TestScaling::placementRule_data() {
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("expected");
+    const QRect screen(0, 0, 1280, 1024);
+    QTest::newRow("fits: stays") << QRect(189, 103, 500, 400) << screen << QPoint(189, 103);
+    QTest::newRow("fits exactly") << QRect(780, 624, 500, 400) << screen << QPoint(780, 624);
+    QTest::newRow("right edge off") << QRect(189, 103, 1200, 400) << screen << QPoint(80, 103);
+    QTest::newRow("bottom edge off") << QRect(189, 103, 500, 1000) << screen << QPoint(189, 24);
+    QTest::newRow("at twice the size")
+        << QRect(189, 103, 500, 400) << QRect(0, 0, 640, 512) << QPoint(140, 103);
+    QTest::newRow("larger than the screen: top left on it")
+        << QRect(189, 103, 1500, 1200) << screen << QPoint(0, 0);
+    QTest::newRow("panel at the top")
+        << QRect(189, 10, 500, 400) << QRect(0, 30, 1280, 994) << QPoint(189, 30);
+    QTest::newRow("off the left and top") << QRect(-50, -20, 500, 400) << screen << QPoint(0, 0);
+    QTest::newRow("second screen to the right")
+        << QRect(1469, 103, 1000, 400) << QRect(1280, 0, 1920, 1080) << QPoint(1469, 103);
+    QTest::newRow("second screen, right edge off")
+        << QRect(2469, 103, 1000, 400) << QRect(1280, 0, 1920, 1080) << QPoint(2200, 103);
+}
+
+void TestScaling::placementRule() {
+    QFETCH(QRect, frame);
+    QFETCH(QRect, available);
+    QFETCH(QPoint, expected);
+    QCOMPARE(FramePositionOnScreen(frame, available), expected);
+}
+
 int main(int argc, char** argv) {
     qputenv("QT_SCALE_FACTOR", "2");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform with one 1280x1024 screen.
+    QTemporaryDir config;
+    QFile screens(config.filePath("screens.json"));
+    if (!screens.open(QIODevice::WriteOnly) ||
+        screens.write(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1280,)"
+                      R"( "height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") <
+            0)
+        qFatal("cannot write the screen configuration");
+    screens.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
     QApplication application(argc, argv);
     SetUpApplication(application);
     TestScaling test;

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QScreen>
+#include <QShowEvent>
 
 #include <algorithm>
 #include <exception>
@@ -275,6 +276,11 @@ void TForm1::ShowProgress() {
 
 void TForm1::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
+    KeepOnScreen();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
     KeepOnScreen();
 }
 

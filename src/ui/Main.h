@@ -19,6 +19,7 @@ class QFrame;
 class QLabel;
 class QMimeData;
 class QMoveEvent;
+class QShowEvent;
 class QPlainTextEdit;
 class QProgressDialog;
 class QPushButton;
@@ -66,6 +67,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // A drop waiting or running, or a click on "Выбор файла" made while one
