@@ -2,9 +2,11 @@
 // same files, the longest wait for a repaint during the drop, the pane's
 // memory per line, and what "Очистка" costs.
 //   bench_drop MZDUMP            every figure (runs itself once per pane size)
-//   bench_drop --memory N WAY    one pane size in a fresh process; WAY is
+//   bench_drop --memory N WAY [widen]
+//                                one pane size in a fresh process; WAY is
 //                                "drop" (one drop of N files) or "click"
-//                                (N files inspected one by one)
+//                                (N files inspected one by one); "widen"
+//                                widens the window before clearing
 
 #include "Application.h"
 #include "Main.h"
@@ -199,7 +201,7 @@ void DropAgainstMzdump(const QString& mzdump) {
 
 // Fills the pane with `reports` reports, one drop or one inspection at a
 // time, and measures memory and "Очистка".
-void Memory(int reports, const QString& way) {
+void Memory(int reports, const QString& way, bool widen) {
     QTemporaryDir dir;
     const QStringList distinct = MakeFiles(dir, 4);
     QStringList paths;
@@ -230,6 +232,14 @@ void Memory(int reports, const QString& way) {
     if (form.RichEdit1->document()->blockCount() != lines)
         Fail("the pane holds other lines than expected");
     const long full = ResidentKiB();
+    // A new width makes Qt's plain-text layout give every line a layout
+    // object (QPlainTextDocumentLayout relayouts the whole document).
+    long widened = full;
+    if (widen) {
+        form.resize(form.width() + 40, form.height());
+        QApplication::processEvents();
+        widened = ResidentKiB();
+    }
 
     clock.restart();
     form.Button4->click();
@@ -242,11 +252,13 @@ void Memory(int reports, const QString& way) {
     malloc_trim(0);
     const long trimmed = ResidentKiB();
 
-    std::printf("%d reports by %s (%d lines, filled in %.0f ms): %.0f bytes a line; RSS %ld KiB "
-                "before, %ld KiB full, %ld KiB after clearing (%+ld KiB), %ld KiB after a further "
-                "malloc_trim; clearing %.1f ms in the click, %.1f ms until idle\n",
-                reports, qPrintable(way), lines, fillMs, (full - before) * 1024.0 / lines, before,
-                full, cleared, cleared - before, trimmed, clickMs, clearMs);
+    std::printf("%d reports by %s (%d lines, filled in %.0f ms): %.0f bytes a line", reports,
+                qPrintable(way), lines, fillMs, (full - before) * 1024.0 / lines);
+    if (widen)
+        std::printf(", %.0f once the window is widened", (widened - before) * 1024.0 / lines);
+    std::printf("; RSS %ld KiB before, %ld KiB full, %ld KiB after clearing (%+ld KiB), %ld KiB "
+                "after a further malloc_trim; clearing %.1f ms in the click, %.1f ms until idle\n",
+                before, widened, cleared, cleared - before, trimmed, clickMs, clearMs);
 }
 
 } // namespace
@@ -257,21 +269,20 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     SetUpApplication(application);
     const QStringList arguments = QApplication::arguments();
-    if (arguments.size() == 4 && arguments[1] == "--memory") {
-        Memory(arguments[2].toInt(), arguments[3]);
+    if (arguments.size() >= 4 && arguments[1] == "--memory") {
+        Memory(arguments[2].toInt(), arguments[3], arguments.value(4) == "widen");
         return 0;
     }
     if (arguments.size() != 2)
         Fail("usage: bench_drop MZDUMP");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     DropAgainstMzdump(arguments[1]);
-    const std::pair<int, const char*> panes[] = {
-        {1000, "drop"}, {10000, "drop"}, {100000, "drop"}, {10000, "click"}};
-    for (const auto& [reports, way] : panes) {
+    const QStringList panes[] = {{"1000", "drop"},   {"10000", "drop"}, {"100000", "drop"},
+                                 {"10000", "click"}, {"1000", "click"}, {"10000", "drop", "widen"}};
+    for (const QStringList& pane : panes) {
         QProcess self;
         self.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        self.start(QApplication::applicationFilePath(),
-                   {"--memory", QString::number(reports), way});
+        self.start(QApplication::applicationFilePath(), QStringList{"--memory"} + pane);
         if (!self.waitForFinished(-1) || self.exitStatus() != QProcess::NormalExit ||
             self.exitCode() != 0)
             Fail("a memory run failed");

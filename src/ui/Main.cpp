@@ -257,7 +257,7 @@ void TForm1::ShowProgress() {
     if (!progress_) {
         progress_ = new QProgressDialog(this);
         progress_->setObjectName("DropProgress");
-        progress_->setWindowTitle(windowTitle());
+        progress_->setWindowTitle(QCoreApplication::applicationName()); // as the boxes
         progress_->setCancelButtonText("Отмена");
         progress_->setAutoClose(false);
         progress_->setAutoReset(false);

@@ -2,6 +2,9 @@
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
+
+#include <algorithm>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -63,7 +66,36 @@ void PaneLines::Flush() {
     if (followEnd_) {
         QScrollBar* bar = pane_.verticalScrollBar();
         bar->setValue(bar->maximum());
+        ReleaseLayoutsAbove(pane_.cursorForPosition(QPoint(0, 0)).block());
     }
+}
+
+// The lines that just scrolled out of view were laid out to be shown and to
+// size the scroll bar, and each keeps its layout (about 400 bytes) for as long
+// as it lives. Put in again with the same text, they keep none until they
+// are shown again: the one way Qt's plain-text view offers to drop them. Only
+// lines the user's cursor and selection are clear of, so that neither moves.
+void PaneLines::ReleaseLayoutsAbove(const QTextBlock& top) {
+    const int lineHeight = std::max(1, pane_.fontMetrics().lineSpacing());
+    int lines = 2 * pane_.viewport()->height() / lineHeight + 2;
+    QTextBlock first = top.previous();
+    if (!first.isValid())
+        return;
+    while (first.previous().isValid() && (lines -= std::max(1, first.lineCount())) > 0)
+        first = first.previous();
+    const int start = first.position();
+    const int end = top.position() - 1; // before the paragraph break
+    const QTextCursor user = pane_.textCursor();
+    const bool touchesUser = std::min(user.position(), user.anchor()) <= end &&
+                             std::max(user.position(), user.anchor()) >= start;
+    if (end <= start || touchesUser)
+        return;
+    WithoutUndo(pane_, [&] {
+        QTextCursor cursor(pane_.document());
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.insertText(cursor.selectedText());
+    });
 }
 
 void ClearPane(QPlainTextEdit& pane) {

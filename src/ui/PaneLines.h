@@ -5,6 +5,7 @@
 #include <QString>
 
 class QPlainTextEdit;
+class QTextBlock;
 
 // Binds the core's line list to the window's pane: each line becomes a new
 // paragraph after the pane's last one, whatever the user has typed there.
@@ -26,6 +27,8 @@ public:
     void Flush();
 
 private:
+    void ReleaseLayoutsAbove(const QTextBlock& top);
+
     QPlainTextEdit& pane_;
     QString pending_;
     bool gathering_ = false;
