@@ -96,6 +96,8 @@ private slots:
     void singleFileBoxHasNoCheckBox();
     void nonUtf8NamesByTheirBytes();
     void undoLeavesReports();
+    void reportsLeaveTheUsersSelection_data();
+    void reportsLeaveTheUsersSelection();
     void accessibleNames_data();
     void accessibleNames();
     void wholeJobFromTheKeyboard();
@@ -894,6 +896,45 @@ void TestMain::undoLeavesReports() {
     undoAll();
     QCOMPARE(form->RichEdit1->toPlainText(), QString());
     QVERIFY(!form->RichEdit1->document()->isUndoAvailable());
+}
+
+void TestMain::reportsLeaveTheUsersSelection_data() {
+    QTest::addColumn<int>("fromEnd"); // where the selection starts, in lines from the end
+    QTest::newRow("in the last report") << 3;
+    QTest::newRow("a page up") << 30;
+    QTest::newRow("far up") << 200;
+}
+
+// The pane puts lines that scrolled away in again to drop their layouts:
+// what the user selected stays selected, and the text stays the same.
+void TestMain::reportsLeaveTheUsersSelection() {
+    QFETCH(int, fromEnd);
+    const QString path = QString::fromStdString(WriteFile(dir, "select.exe", "MZ"));
+    for (int i = 0; i < 10; ++i)
+        form->InspectChosenFile(path);
+    QCoreApplication::processEvents();
+    QTextCursor selection(form->RichEdit1->document()->findBlockByNumber(
+        form->RichEdit1->document()->blockCount() - fromEnd));
+    selection.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, 2);
+    form->RichEdit1->setTextCursor(selection);
+    const QString selected = form->RichEdit1->textCursor().selectedText();
+    const int anchor = selection.anchor(), position = selection.position();
+    const QString before = form->RichEdit1->toPlainText();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = form->RichEdit1->verticalScrollBar();
+    bar->setValue(bar->maximum()); // back to the end, as new reports come in
+
+    for (int i = 0; i < 10; ++i) {
+        form->InspectChosenFile(path);
+        QCoreApplication::processEvents();
+    }
+    const QTextCursor after = form->RichEdit1->textCursor();
+    QCOMPARE(after.anchor(), anchor);
+    QCOMPARE(after.position(), position);
+    QCOMPARE(after.selectedText(), selected);
+    QVERIFY(form->RichEdit1->toPlainText().startsWith(before));
+    QCOMPARE(PaneLinesOf(*form).size(), 20 * 24);
+    QCOMPARE(bar->value(), bar->maximum());
 }
 
 void TestMain::accessibleNames_data() {
