@@ -104,7 +104,8 @@ std::string ExpectedLine(const Expected& field) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     mz::Sys() = mz::SystemCalls{&FakeOpen, &FakeRead, &FakeFstat, &FakeLseek, &FakeClose};
-    mz::SetMessageHook([](const std::string& text) { Fail("unexpected message", text); });
+    mz::SetMessageHook(
+        [](const mz::Refusal& refusal) { Fail("unexpected message", refusal.message); });
     return 0;
 }
 

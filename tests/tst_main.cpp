@@ -336,14 +336,17 @@ void TestMain::fileRemovedBeforeMeasuring() {
     removeOnOpen = WriteFile(dir, "vanishing.exe", MzHeader(0x40, 0x40), 512);
     const QString path = QString::fromStdString(removeOnOpen);
     QString boxText;
+    QString reasonText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     {
         SystemCallsGuard guard;
         mz::Sys().open = &RemovingOpen;
-        opensBeforeRemoval = 1;
+        // The reader's checked open is two calls: the probe and the reopen.
+        opensBeforeRemoval = 2;
         auto answered = AnswerDialog(path);
         auto dismissed = WhenModal<QMessageBox>([&](QMessageBox* box) {
             boxText = box->text();
+            reasonText = box->informativeText();
             icon = box->icon();
             box->button(QMessageBox::Ok)->click();
         });
@@ -351,7 +354,8 @@ void TestMain::fileRemovedBeforeMeasuring() {
         QVERIFY(*answered);
         QVERIFY(*dismissed);
     }
-    QVERIFY2(boxText.contains(path) && boxText.contains("файл не найден"), qPrintable(boxText));
+    QCOMPARE(boxText, "Ошибка ввода-вывода 2 при обращении к файлу " + path);
+    QCOMPARE(reasonText, QString("Причина: файл не найден"));
     QCOMPARE(icon, QMessageBox::Critical);
     QStringList lines = PaneLinesOf(*form);
     QCOMPARE(lines.size(), 23);

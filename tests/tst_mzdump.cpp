@@ -49,7 +49,7 @@ private slots:
     void exitStatus_data();
     void exitStatus();
     void messagesGoToStandardError();
-    void lengthErrorGoesOnToNextFile();
+    void pipeIsRefusedAndLeftAlone();
     void closedPipeEndsQuietly();
 
 private:
@@ -134,16 +134,16 @@ void TestMzdump::exitStatus() {
 void TestMzdump::messagesGoToStandardError() {
     const Run run = Mzdump({missing, readOnly});
     QCOMPARE(run.code, 1);
-    QCOMPARE(QString::fromUtf8(run.err), "ReadDosHeader.Ошибка открытия файла " + missing + "\n" +
-                                             "ReadDosHeader.Ошибка открытия файла " + readOnly +
-                                             "\n");
+    QCOMPARE(QString::fromUtf8(run.err),
+             "ReadDosHeader.Ошибка открытия файла " + missing + " (файл не найден)\n" +
+                 "ReadDosHeader.Ошибка открытия файла " + readOnly + " (файл только для чтения)\n");
     QCOMPARE(QString::fromUtf8(run.out), "Выбрали файл - " + missing +
                                              "\nОшибка ReadDosHeader\nВыбрали файл - " + readOnly +
                                              "\nОшибка ReadDosHeader\n");
 }
 
-void TestMzdump::lengthErrorGoesOnToNextFile() {
-    // A pipe holding a header: it reads like a file, but has no length.
+void TestMzdump::pipeIsRefusedAndLeftAlone() {
+    // A pipe holding a header that a writer put there for its own reader.
     const QString fifo = dir.filePath("pipe.exe");
     QVERIFY(::mkfifo(fifo.toUtf8().constData(), 0644) == 0);
     const int fd = ::open(fifo.toUtf8().constData(), O_RDWR | O_NONBLOCK);
@@ -152,16 +152,18 @@ void TestMzdump::lengthErrorGoesOnToNextFile() {
     QCOMPARE(::write(fd, header.constData(), header.size()), ssize_t(header.size()));
 
     const Run run = Mzdump({fifo, dos});
+    QByteArray left(header.size() + 1, '\0');
+    const ssize_t got = ::read(fd, left.data(), left.size());
     ::close(fd);
+    QCOMPARE(got, ssize_t(header.size()));
     QCOMPARE(run.code, 1);
-    const QString err = QString::fromUtf8(run.err);
-    QVERIFY2(err.endsWith('\n') && err.count('\n') == 1, qPrintable(err));
-    QVERIFY2(err.contains(fifo) && err.startsWith("Ошибка ввода-вывода"), qPrintable(err));
+    QCOMPARE(QString::fromUtf8(run.err), "ReadDosHeader.Ошибка открытия файла " + fifo +
+                                             " (это именованный канал, а не файл)\n");
     const QStringList out = QString::fromUtf8(run.out).split('\n');
-    QCOMPARE(out.size(), 23 + 26 + 1); // the chosen-file lines, and a final newline
-    QCOMPARE(out[22], QString());
-    QCOMPARE(out[23], "Выбрали файл - " + dos);
-    QCOMPARE(out[48], QString(mz::kDosLine));
+    QCOMPARE(out.size(), 2 + 26 + 1); // the chosen-file lines, and a final newline
+    QCOMPARE(out[1], QString(mz::kReaderFailedLine));
+    QCOMPARE(out[2], "Выбрали файл - " + dos);
+    QCOMPARE(out[27], QString(mz::kDosLine));
 }
 
 void TestMzdump::closedPipeEndsQuietly() {

@@ -83,7 +83,9 @@ int main(int argc, char* argv[]) {
         return Usage(stderr, kUsageError);
     }
 
-    mz::SetMessageHook(&ToStandardError);
+    mz::SetMessageHook([](const mz::Refusal& refusal) {
+        ToStandardError(refusal.message + " (" + refusal.reason + ")");
+    });
     StandardOutputLines lines;
     int code = kAllReported;
     for (const std::string& path : paths) {
@@ -92,7 +94,7 @@ int main(int argc, char* argv[]) {
             if (!mz::InspectFile(path, lines))
                 code = kSomeNotReported;
         } catch (const mz::FileIOError& error) {
-            ToStandardError(error.what());
+            ToStandardError(error.refusal().message + " (" + error.refusal().reason + ")");
             code = kSomeNotReported;
         }
     }

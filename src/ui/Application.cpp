@@ -5,7 +5,6 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMessageBox>
 #include <QTranslator>
 
 namespace {
@@ -29,13 +28,6 @@ QIcon MainIcon() {
     return icon;
 }
 
-void Show(QWidget* parent, QMessageBox::Icon icon, const std::string& text) {
-    QMessageBox box(icon, kApplicationName, QString::fromStdString(text), QMessageBox::Ok, parent);
-    // Paths may hold "<" or "&": show them, never interpret them.
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-}
-
 } // namespace
 
 void SetUpApplication(QApplication& application) {
@@ -46,12 +38,4 @@ void SetUpApplication(QApplication& application) {
     // metric-compatible ones (fonts-liberation2) before anything else.
     QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "DejaVu Sans"});
     QFont::insertSubstitutions("Courier New", {"Liberation Mono", "DejaVu Sans Mono"});
-}
-
-void ShowModalMessage(QWidget* parent, const std::string& text) {
-    Show(parent, QMessageBox::NoIcon, text);
-}
-
-void ShowErrorReport(QWidget* parent, const std::string& text) {
-    Show(parent, QMessageBox::Critical, text);
 }
