@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <iterator>
+
 namespace mzdump {
 
 namespace {
@@ -41,36 +43,57 @@ std::size_t SequenceLength(const unsigned char* at, std::size_t left) {
     return length;
 }
 
-Json Words(const std::uint16_t* words, std::size_t count) {
-    Json array = Json::array();
-    for (std::size_t i = 0; i < count; ++i)
-        array.push_back(words[i]);
-    return array;
-}
+// The header object is built once and only its numbers change from file to
+// file: making and freeing nineteen members and two arrays for every file
+// cost more than the rest of the line together.
+class HeaderObject {
+public:
+    HeaderObject() {
+        object_ = Json::object();
+        for (const char* name : kNames)
+            object_[name] = 0;
+        object_["e_res"] = Json::array({0, 0, 0, 0});
+        object_["e_res2"] = Json::array({0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        TakeSlots();
+    }
 
-Json HeaderObject(const mz::IMAGE_DOS_HEADER& h) {
-    Json object;
-    object["e_magic"] = h.e_magic;
-    object["e_cblp"] = h.e_cblp;
-    object["e_cp"] = h.e_cp;
-    object["e_crlc"] = h.e_crlc;
-    object["e_cparhdr"] = h.e_cparhdr;
-    object["e_minalloc"] = h.e_minalloc;
-    object["e_maxalloc"] = h.e_maxalloc;
-    object["e_ss"] = h.e_ss;
-    object["e_sp"] = h.e_sp;
-    object["e_csum"] = h.e_csum;
-    object["e_ip"] = h.e_ip;
-    object["e_cs"] = h.e_cs;
-    object["e_lfarlc"] = h.e_lfarlc;
-    object["e_ovno"] = h.e_ovno;
-    object["e_res"] = Words(h.e_res, 4);
-    object["e_oemid"] = h.e_oemid;
-    object["e_oeminfo"] = h.e_oeminfo;
-    object["e_res2"] = Words(h.e_res2, 10);
-    object["e_lfanew"] = h.e_lfanew;
-    return object;
-}
+    // The filled object, lent until Return.
+    Json Lend(const mz::IMAGE_DOS_HEADER& h) {
+        const std::uint16_t first[] = {
+            h.e_magic, h.e_cblp, h.e_cp,   h.e_crlc, h.e_cparhdr, h.e_minalloc, h.e_maxalloc,
+            h.e_ss,    h.e_sp,   h.e_csum, h.e_ip,   h.e_cs,      h.e_lfarlc,   h.e_ovno};
+        for (std::size_t i = 0; i < std::size(first); ++i)
+            *slots_[i] = first[i];
+        for (std::size_t i = 0; i < std::size(h.e_res); ++i)
+            (*slots_[14])[i] = h.e_res[i];
+        *slots_[15] = h.e_oemid;
+        *slots_[16] = h.e_oeminfo;
+        for (std::size_t i = 0; i < std::size(h.e_res2); ++i)
+            (*slots_[17])[i] = h.e_res2[i];
+        *slots_[18] = h.e_lfanew;
+        return std::move(object_);
+    }
+    void Return(Json&& object) {
+        object_ = std::move(object);
+        // Had the members been copied, the slots would point at the old ones.
+        if (&object_[kNames[0]] != slots_[0])
+            TakeSlots();
+    }
+
+private:
+    void TakeSlots() {
+        for (std::size_t i = 0; i < kFields; ++i)
+            slots_[i] = &object_[kNames[i]];
+    }
+
+    static constexpr std::size_t kFields = 19;
+    static constexpr const char* kNames[kFields] = {
+        "e_magic", "e_cblp",  "e_cp",      "e_crlc", "e_cparhdr", "e_minalloc", "e_maxalloc",
+        "e_ss",    "e_sp",    "e_csum",    "e_ip",   "e_cs",      "e_lfarlc",   "e_ovno",
+        "e_res",   "e_oemid", "e_oeminfo", "e_res2", "e_lfanew"};
+    Json object_;
+    Json* slots_[kFields];
+};
 
 } // namespace
 
@@ -129,13 +152,17 @@ std::string Base64(const std::string& bytes) {
 }
 
 std::string JsonLine(const Inspection& inspection) {
-    Json object;
+    Json object = Json::object();
+    // Room for every member at once: growing would copy the lent header
+    // object (its key is const, so the members are copied, not moved).
+    object.get_ref<Json::object_t&>().reserve(8);
     bool valid = true;
     object["path"] = DisplayableUtf8(inspection.path, valid);
     if (!valid)
         object["path_base64"] = Base64(inspection.path);
+    static HeaderObject header;
     if (inspection.header)
-        object["header"] = HeaderObject(*inspection.header);
+        object["header"] = header.Lend(*inspection.header);
     if (const mz::Judgement* judgement = inspection.judgement) {
         if (judgement->measured)
             object["length"] = judgement->length;
@@ -150,7 +177,10 @@ std::string JsonLine(const Inspection& inspection) {
         entry["reason"] = DisplayableUtf8(error->reason, ignored);
         entry["message"] = DisplayableUtf8(error->message, ignored);
     }
-    return object.dump();
+    std::string line = object.dump();
+    if (inspection.header)
+        header.Return(std::move(object["header"]));
+    return line;
 }
 
 } // namespace mzdump
