@@ -7,7 +7,8 @@
 # files (when run as root). Every run is checked: exit status and the number
 # of output lines; a failed run stops the benchmark instead of being timed.
 # Runs of the compared commands are interleaved; each figure is the median of
-# ROUNDS runs.
+# ROUNDS runs, with the fastest run beside it (on a shared machine the least
+# disturbed).
 #   bench/mzdump_vs_file.sh MZDUMP FLOOR [COUNT] [ROUNDS]
 set -euo pipefail
 mzdump=$(realpath -e "$1")
@@ -114,20 +115,24 @@ for ((round = 0; round < rounds; ++round)); do
 done
 
 median() { sort -n "$work/$1.times" | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-declare -A us
+fastest() { sort -n "$work/$1.times" | head -n 1; }
+declare -A us best
 for name in "${names[@]}"; do
-    [[ -n $name ]] && us[$name]=$(median "$name")
+    [[ -n $name ]] || continue
+    us[$name]=$(median "$name")
+    best[$name]=$(fastest "$name")
 done
 report() { # NAME LABEL
-    awk -v t="${us[$1]}" -v n="$count" -v label="$2" \
-        'BEGIN { printf "  %-44s %9.1f ms  %6.2f us/file\n", label, t / 1000, t / n }'
+    awk -v t="${us[$1]}" -v b="${best[$1]}" -v n="$count" -v label="$2" \
+        'BEGIN { printf "  %-44s %9.1f ms  %6.2f us/file  (fastest %6.2f)\n", label, t / 1000, t / n, b / n }'
 }
 ratio() { # LABEL A B: A's time over B's
     [[ -n ${us[$2]:-} && -n ${us[$3]:-} ]] || return 0
-    awk -v a="${us[$2]}" -v b="${us[$3]}" -v label="$1" 'BEGIN { printf "  %-44s %9.2fx\n", label, a / b }'
+    awk -v a="${us[$2]}" -v b="${us[$3]}" -v fa="${best[$2]}" -v fb="${best[$3]}" -v label="$1" \
+        'BEGIN { printf "  %-44s %9.2fx  (fastest runs: %.2fx)\n", label, a / b, fa / fb }'
 }
 
-echo "$count files each, median of $rounds interleaved runs, one process per run:"
+echo "$count files each, median of $rounds interleaved runs (and the fastest), one process per run:"
 echo " every file needs its length:"
 report floor "system-call floor"
 report text "mzdump"
