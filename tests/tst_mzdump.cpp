@@ -190,6 +190,8 @@ private slots:
     void namesFromList_data();
     void namesFromList();
     void listIsReadAsNamesArrive();
+    void listThatCannotBeRead_data();
+    void listThatCannotBeRead();
     void closedPipeEndsQuietly();
     void writeErrorInRussian();
 
@@ -470,6 +472,16 @@ void TestMzdump::jsonAgreesWithText() {
             QCOMPARE(QString::number(object.value("length").toInteger()),
                      report[lengthLine].mid(QString(mz::kLengthLabel).size()));
     }
+    // Members in the documented order (a parsed object forgets it).
+    const QByteArray windowsLine = json.out.left(json.out.indexOf('\n'));
+    QStringList order;
+    QRegularExpressionMatchIterator keys =
+        QRegularExpression("\"([a-z_0-9]+)\":").globalMatch(QString::fromUtf8(windowsLine));
+    while (keys.hasNext())
+        order << keys.next().captured(1);
+    const QStringList documented = QStringList{"path", "header"} + headerKeys +
+                                   QStringList{"length", "verdict", "verdict_text"};
+    QCOMPARE(order, documented);
     // The negative offset really is negative in JSON.
     QCOMPARE(objects.last().value("header").toObject().value("e_lfanew").toDouble(), -2147483648.0);
 }
@@ -634,6 +646,26 @@ void TestMzdump::listIsReadAsNamesArrive() {
     QCOMPARE(reports.size(), 2);
     QCOMPARE(reports[0], QStringList({mz::kChosenFileLabel, mz::kReaderFailedLine}));
     QCOMPARE(reports[1].first(), mz::kChosenFileLabel + dos);
+}
+
+void TestMzdump::listThatCannotBeRead_data() {
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << "missing.list"
+                             << "не удалось открыть список файлов %1 (файл не найден)";
+    QTest::newRow("a folder") << "."
+                              << "ошибка чтения списка файлов %1 (это папка, а не файл)";
+}
+
+// Not a usage error: the run starts, and says in Russian why it read no names.
+void TestMzdump::listThatCannotBeRead() {
+    QFETCH(QString, list);
+    QFETCH(QString, message);
+    const QString path = dir.filePath(list);
+    const Run run = Mzdump({"--files0-from=" + path});
+    QCOMPARE(run.code, 1);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(QString::fromUtf8(run.err), "mzdump: " + message.arg(path) + "\n");
 }
 
 void TestMzdump::closedPipeEndsQuietly() {
