@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -110,12 +111,12 @@ private:
 class Inspector {
 public:
     Inspector(Output& out, bool json) : out_(out), json_(json), lines_(out) {
-        mz::SetMessageHook([this](const mz::Refusal& refusal) {
+        saved_ = mz::SetMessageHook([this](const mz::Refusal& refusal) {
             Tell(refusal);
             captured_ = refusal;
         });
     }
-    ~Inspector() { mz::SetMessageHook(nullptr); }
+    ~Inspector() { mz::SetMessageHook(std::move(saved_)); }
 
     // True when the file got a complete report.
     bool Inspect(const std::string& path) {
@@ -172,6 +173,7 @@ private:
     bool json_;
     ReportLines lines_;
     std::optional<mz::Refusal> captured_; // the reader's last refusal
+    mz::MessageHook saved_;
 };
 
 // Inspects the names of a NUL-separated list as they arrive.
