@@ -104,6 +104,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Strips the binaries in the package and keeps their debugging information in
 # mzview-dbgsym (a .ddeb next to the .deb).
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CPackPreBuild.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CPackPostBuild.cmake)
 # Data the program looks for at run time, which shlibdeps cannot see.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, fonts-liberation2")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
