@@ -48,6 +48,12 @@ int FakeFstat(int fd, struct stat* status) {
     return 0;
 }
 
+int FakeOpenAt(int, const char*, int) {
+    ++gOpenFiles;
+    gPosition = 0;
+    return kFakeFd;
+}
+
 off_t FakeLseek(int, off_t, int) {
     return static_cast<off_t>(gSize);
 }
@@ -103,7 +109,8 @@ std::string ExpectedLine(const Expected& field) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    mz::Sys() = mz::SystemCalls{&FakeOpen, &FakeRead, &FakeFstat, &FakeLseek, &FakeClose};
+    mz::Sys() =
+        mz::SystemCalls{&FakeOpen, &FakeRead, &FakeFstat, &FakeLseek, &FakeClose, &FakeOpenAt};
     mz::SetMessageHook(
         [](const mz::Refusal& refusal) { Fail("unexpected message", refusal.message); });
     return 0;

@@ -341,8 +341,7 @@ void TestMain::fileRemovedBeforeMeasuring() {
     {
         SystemCallsGuard guard;
         mz::Sys().open = &RemovingOpen;
-        // The reader's checked open is two calls: the probe and the reopen.
-        opensBeforeRemoval = 2;
+        opensBeforeRemoval = 1;
         auto answered = AnswerDialog(path);
         auto dismissed = WhenModal<QMessageBox>([&](QMessageBox* box) {
             boxText = box->text();

@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -57,12 +58,9 @@ enum class Refusal {
 // Seams for what a test running as root cannot make for real: the kernel's
 // answer to the reopen, a block device's status, a failing disk.
 int failingOpenError = 0;
-int FailingReopen(const char* path, int flags) {
-    if ((flags & O_PATH) == 0) {
-        errno = failingOpenError;
-        return -1;
-    }
-    return mz::DefaultSystemCalls().open(path, flags);
+int FailingReopen(int, const char*, int) {
+    errno = failingOpenError;
+    return -1;
 }
 int BlockDeviceStat(int fd, struct stat* status) {
     const int result = mz::DefaultSystemCalls().fstat(fd, status);
@@ -73,6 +71,10 @@ std::vector<int> opens;
 int CountingOpen(const char* path, int flags) {
     opens.push_back(flags);
     return mz::DefaultSystemCalls().open(path, flags);
+}
+int CountingOpenAt(int directory, const char* path, int flags) {
+    opens.push_back(flags);
+    return mz::DefaultSystemCalls().openat(directory, path, flags);
 }
 
 ssize_t FailingRead(int, void*, std::size_t) {
@@ -95,6 +97,7 @@ private slots:
     void refusals();
     void pipeKeepsItsDataAndItsWaiters();
     void terminalKeepsWhatWasTypedAhead();
+    void accessTimeAskedOnlyWhereAllowed_data();
     void accessTimeAskedOnlyWhereAllowed();
     void pathIsUsedAsGiven();
     void unusualPaths_data();
@@ -247,7 +250,7 @@ void TestPeModul::refusals() {
     case Refusal::ReadOnlyFileSystem:
         path = WriteFile(dir, "target", MzHeader(0x40, 0x40));
         failingOpenError = refusal == Refusal::NoPermission ? EACCES : EROFS;
-        mz::Sys().open = &FailingReopen;
+        mz::Sys().openat = &FailingReopen;
         break;
     case Refusal::ReadOnlyBlockDevice:
         path = WriteFile(dir, "target", MzHeader(0x40, 0x40));
@@ -352,20 +355,56 @@ void TestPeModul::terminalKeepsWhatWasTypedAhead() {
     QCOMPARE(QByteArray(left, int(std::max<ssize_t>(got, 0))), QByteArray(typed));
 }
 
+void TestPeModul::accessTimeAskedOnlyWhereAllowed_data() {
+    QTest::addColumn<bool>("owner");
+    QTest::newRow("the file's owner") << true;
+    QTest::newRow("another user") << false;
+}
+
+// One probe that opens nothing, then one real open; O_NOATIME only where the
+// kernel grants it, so no open is ever refused for asking it.
 void TestPeModul::accessTimeAskedOnlyWhereAllowed() {
-    // Run as another user, a second open per file would show here as EPERM
-    // answers; as the owner the flag is asked and granted at once.
+    QFETCH(bool, owner);
+    if (!owner && ::geteuid() != 0)
+        QSKIP("needs root to act as another user");
     QTemporaryDir dir;
-    const std::string path = WriteFile(dir, "mine.exe", "MZ");
-    SystemCallsGuard guard;
-    mz::Sys().open = &CountingOpen;
-    opens.clear();
-    mz::IMAGE_DOS_HEADER header = Zeroed();
-    QVERIFY(mz::ReadDosHeader(path, header));
-    QCOMPARE(opens.size(), size_t(2));
-    QVERIFY(opens[0] & O_PATH);
-    QVERIFY(opens[1] & O_NOATIME);
-    QVERIFY((opens[1] & O_ACCMODE) == O_RDWR);
+    QVERIFY(::chmod(dir.path().toUtf8().constData(), 0755) == 0);
+    const std::string path = WriteFile(dir, "shared.exe", "MZ");
+    QVERIFY(::chmod(path.c_str(), 0666) == 0);
+
+    // Another user is a child process that gives up root; it reports by its
+    // exit status what it saw. Forked after the parent has inspected files,
+    // it also shows that a child reopens among its own descriptors.
+    const pid_t child = owner ? 0 : ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (!owner &&
+            (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0))
+            ::_exit(10);
+        SystemCallsGuard guard;
+        mz::Sys().open = &CountingOpen;
+        mz::Sys().openat = &CountingOpenAt;
+        opens.clear();
+        mz::IMAGE_DOS_HEADER header = Zeroed();
+        const bool read = mz::ReadDosHeader(path, header);
+        int status = 0;
+        if (!read)
+            status = 11;
+        else if (opens.size() != 2)
+            status = 12;
+        else if ((opens[0] & O_PATH) == 0 || (opens[1] & O_ACCMODE) != O_RDWR)
+            status = 13;
+        else if (((opens[1] & O_NOATIME) != 0) != owner)
+            status = 14;
+        if (!owner)
+            ::_exit(status);
+        QCOMPARE(status, 0);
+        return;
+    }
+    int status = -1;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 void TestPeModul::pathIsUsedAsGiven() {

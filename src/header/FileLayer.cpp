@@ -15,6 +15,10 @@ int SysOpen(const char* path, int flags) {
     return ::open(path, flags);
 }
 
+int SysOpenAt(int directory, const char* path, int flags) {
+    return ::openat(directory, path, flags);
+}
+
 MessageHook& Hook() {
     static MessageHook hook = [](const Refusal& refusal) {
         std::fprintf(stderr, "%s (%s)\n", refusal.message.c_str(), refusal.reason.c_str());
@@ -155,14 +159,29 @@ int Refuse(Cause& cause, int error, Rule rule = Rule::None) {
 // The kernel lets only the owner (and root) keep the access time untouched;
 // asking for it anyway would cost everyone else a refused open per file.
 bool MayKeepAccessTime(const struct stat& status) {
-    static const uid_t user = ::geteuid();
+    const uid_t user = ::geteuid();
     return user == 0 || user == status.st_uid;
 }
 
-// "/proc/self/fd/N": a name for exactly the inode behind the descriptor.
-void DescriptorPath(int fd, char (&path)[32]) {
-    static const char kPrefix[] = "/proc/self/fd/";
-    std::memcpy(path, kPrefix, sizeof kPrefix - 1);
+// The folder of this process's descriptors: a descriptor's entry there names
+// exactly the inode behind it, and a lookup from here costs a fraction of one
+// from the root. Held between calls, but only by the process that opened it:
+// a forked child would otherwise look among its parent's descriptors. -1
+// without /proc.
+int DescriptorFolder() {
+    static int folder = -1;
+    static pid_t owner = 0;
+    const pid_t process = ::getpid();
+    if (owner != process) {
+        if (folder >= 0)
+            ::close(folder);
+        folder = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        owner = process;
+    }
+    return folder;
+}
+
+void DescriptorName(int fd, char (&name)[16]) {
     char digits[12];
     int count = 0;
     unsigned value = static_cast<unsigned>(fd);
@@ -170,10 +189,20 @@ void DescriptorPath(int fd, char (&path)[32]) {
         digits[count++] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    char* out = path + sizeof kPrefix - 1;
+    char* out = name;
     while (count > 0)
         *out++ = digits[--count];
     *out = '\0';
+}
+
+int Reopen(int probe, int flags) {
+    char name[16];
+    DescriptorName(probe, name);
+    int fd = Sys().openat(DescriptorFolder(), name, flags);
+    // Root in a user namespace may still lack the right to O_NOATIME.
+    if (fd < 0 && errno == EPERM && (flags & O_NOATIME))
+        fd = Sys().openat(DescriptorFolder(), name, flags & ~O_NOATIME);
+    return fd;
 }
 
 int ReopenByName(const std::string& path, int flags, const struct stat& checked) {
@@ -212,17 +241,10 @@ int OpenChecked(const std::string& path, Cause& cause, struct stat& status) {
     int flags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     if (MayKeepAccessTime(status))
         flags |= O_NOATIME;
-    char reopen[32];
-    DescriptorPath(probe, reopen);
-    int fd = Sys().open(reopen, flags);
-    // Root in a user namespace may still lack the right to O_NOATIME.
-    if (fd < 0 && errno == EPERM && (flags & O_NOATIME))
-        fd = Sys().open(reopen, flags & ~O_NOATIME);
-    // The probe holds the inode, so ENOENT here means /proc is not mounted
-    // (a bare chroot): open by name, and keep the result only if it is the
-    // inode that was checked.
-    if (fd < 0 && errno == ENOENT)
-        fd = ReopenByName(path, flags, status);
+    // Without /proc (a bare chroot) the name is opened again, and the result
+    // kept only if it is the inode that was checked.
+    const int fd =
+        DescriptorFolder() >= 0 ? Reopen(probe, flags) : ReopenByName(path, flags, status);
     const int error = errno;
     CloseFile(probe);
     if (fd < 0)
@@ -233,7 +255,7 @@ int OpenChecked(const std::string& path, Cause& cause, struct stat& status) {
 } // namespace
 
 SystemCalls DefaultSystemCalls() {
-    return SystemCalls{&SysOpen, &::read, &::fstat, &::lseek, &::close};
+    return SystemCalls{&SysOpen, &::read, &::fstat, &::lseek, &::close, &SysOpenAt};
 }
 
 SystemCalls& Sys() {

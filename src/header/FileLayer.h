@@ -24,6 +24,7 @@ struct SystemCalls {
     int (*fstat)(int fd, struct stat* status);
     off_t (*lseek)(int fd, off_t offset, int whence);
     int (*close)(int fd);
+    int (*openat)(int directory, const char* path, int flags);
 };
 
 SystemCalls& Sys();
