@@ -96,6 +96,27 @@ for sample in text dos win; do
     done
 done
 
+# The reasons mzview(1) lists are the reader's own: each of these refusals
+# gives one of them.
+refused="$work/refused"
+mkdir -p "$refused/folder"
+mkfifo "$refused/pipe"
+printf 'MZ' >"$refused/readonly"
+chmod a-w "$refused/readonly"
+for page in man1/mzview.1.gz ru/man1/mzview.1.gz; do
+    reasons=$(MANWIDTH=200 man -l "$work/usr/share/man/$page" 2>/dev/null |
+        sed -n '/Причина:/,/^$/p' | sed -n 's/^              \([^ ]\)/\1/p')
+    [ -n "$reasons" ] || fail "$page lists no reasons"
+    for name in missing folder pipe readonly; do
+        said=$("$work/usr/bin/mzdump" "$refused/$name" 2>&1 >/dev/null) && fail "mzdump accepted $name"
+        listed=no
+        while IFS= read -r reason; do
+            grep -qF -- "$reason" <<<"$said" && listed=yes
+        done <<<"$reasons"
+        [ "$listed" = yes ] || fail "$page lists no reason mzdump gives for $name: $said"
+    done
+done
+
 cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
 deb=$(ls "$work"/package/mzview_*.deb)
 ddeb=$(ls "$work"/package/mzview-dbgsym_*.ddeb) || fail "no dbgsym package next to $(basename "$deb")"
