@@ -7,6 +7,7 @@ set(MZVIEW_MAINTAINER "The mzview authors <mzview@example.org>" CACHE STRING
 
 # The changelog's newest entry is this release: bumping project(VERSION) needs
 # an entry for it, and its date dates the manual page and the metadata.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog)
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/changelog MZVIEW_CHANGELOG_TOP LIMIT_COUNT 1)
 string(REPLACE "." "\\." MZVIEW_VERSION_PATTERN "${PROJECT_VERSION}")
 if(NOT MZVIEW_CHANGELOG_TOP MATCHES "^mzview \\(${MZVIEW_VERSION_PATTERN}\\) ")
