@@ -198,6 +198,13 @@ for program in mzview mzdump; do
     grep -qF "<binary>$program</binary>" "$metainfo" && [ -x "$root/usr/bin/$program" ] ||
         fail "the metainfo does not provide $program"
 done
+# The screenshot is the repository's own picture, at its size.
+image=$(grep -o '<image type="source"[^<]*</image>' "$metainfo") || fail "the metainfo has no screenshot"
+shot=${image##*/main/}
+shot=${shot%%<*}
+[ -f "$source/$shot" ] || fail "the screenshot $shot is not in the repository"
+size=$(sed 's/.* width="\([0-9]*\)" height="\([0-9]*\)".*/\1 x \2/' <<<"$image")
+file "$source/$shot" | grep -q ", $size," || fail "the metainfo gives the screenshot as $size: $(file -b "$source/$shot")"
 desktop-file-validate "$root/usr/share/applications/$id.desktop" || fail "desktop-file-validate refused the packaged entry"
 
 # One version: project(), package, changelog (above), manual pages (above),
