@@ -55,13 +55,15 @@ grep -q '^Name=.*заголовок' "$entry" && grep -q '^Comment=.*загол�
 "$work/usr/bin/mzdump" --help | grep -q '^Использование: mzdump' || fail "installed mzdump does not run"
 
 # Manual pages: each renders without a warning, has a NAME line man-db can
-# index, no placeholder left unfilled, and is for this version.
+# index, no placeholder left unfilled, no time stamp in its gzip header (so
+# that two builds give the same package), and is for this version.
 check_page() { # FILE NAME
     local page=$1 name=$2 warnings header
     warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man -l $page failed"
     [ -z "$warnings" ] || fail "$page renders with warnings: $warnings"
     lexgrog "$page" | grep -q ": \"$name - " || fail "lexgrog finds no NAME line in $page"
     ! zgrep -n '@[A-Za-z_]*@' "$page" || fail "$page has unfilled placeholders"
+    [ "$(od -An -tx1 -j 4 -N 4 "$page" | tr -d ' ')" = 00000000 ] || fail "$page carries a time stamp"
     header=$(zgrep -m 1 '^\.TH ' "$page") || fail "$page has no .TH line"
     grep -qF "\"mzview $version\"" <<<"$header" || fail "$page is not for mzview $version: $header"
 }
