@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -109,9 +110,12 @@ void TForm1::ChooseFile() {
 
 void TForm1::InspectChosenFile(const QString& chosen) {
     PaneLines lines(*RichEdit1);
-    sliceLines_ = &lines;
+    // Not part of a drop, even when called while a drop's box is up.
+    PaneLines* const sliceLines = std::exchange(sliceLines_, &lines);
+    Job* const drop = std::exchange(drop_, nullptr);
     Inspect(NameOfChosenFile(chosen), lines);
-    sliceLines_ = nullptr;
+    sliceLines_ = sliceLines;
+    drop_ = drop;
     LabelInputFile->adjustSize();
 }
 
