@@ -20,6 +20,11 @@ void LoadRussianQtTexts(QApplication& application) {
     if (translator->load(QLocale(QLocale::Russian), "qtbase", "_",
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
+    // Installed last, so asked first: what Qt's translation lacks or gets
+    // wrong (the dialog's "Folder", sizes in grammatical Russian).
+    auto* ours = new QTranslator(&application);
+    if (ours->load(":/translations/mzview_ru.qm"))
+        QCoreApplication::installTranslator(ours);
 }
 
 QIcon MainIcon() {

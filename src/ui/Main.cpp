@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "FileLayer.h"
+#include "OpenDialog.h"
 #include "PaneLines.h"
 #include "Report.h"
 #include "ui_Main.h"
@@ -21,19 +22,6 @@
 TForm1* Form1 = nullptr;
 
 namespace {
-
-void SetUpOpenDialog(QFileDialog& dialog) {
-    dialog.setObjectName("OpenDialog1");
-    dialog.setWindowTitle("Диалог выбора файла");
-    // Qt's own dialog behaves the same on every desktop and, unlike the
-    // native ones, returns a typed name of a file that does not exist.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({"Exe файлы (*.exe)", "Все файлы (*)"});
-    dialog.setDirectory(QDir::currentPath());
-}
 
 // The local files a drag carries, in order; empty unless every item is one,
 // so that a folder, a web address or plain text is refused as a whole.
@@ -82,8 +70,7 @@ TForm1::~TForm1() {
 
 QFileDialog& TForm1::OpenDialog() {
     if (!OpenDialog1) {
-        OpenDialog1 = new QFileDialog(this);
-        SetUpOpenDialog(*OpenDialog1);
+        OpenDialog1 = new TOpenDialog(this);
     }
     return *OpenDialog1;
 }
