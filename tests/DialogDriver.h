@@ -8,8 +8,8 @@
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileSystemModel>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QTest>
 #include <QTreeView>
@@ -37,8 +37,8 @@ inline std::map<QString, ListedEntry> ListedEntries(QFileDialog* dialog, const Q
     while (clock.elapsed() < 10000) {
         QAbstractItemModel* model = view->model();
         const QModelIndex root = view->rootIndex();
-        const bool there = QDir(root.data(QFileSystemModel::FilePathRole).toString()) ==
-                           QDir(folder);
+        const bool there =
+            QDir(root.data(QFileSystemModel::FilePathRole).toString()) == QDir(folder);
         if (there && model->rowCount(root) == count) {
             std::map<QString, ListedEntry> entries;
             for (int row = 0; row < count; ++row) {
@@ -56,6 +56,23 @@ inline std::map<QString, ListedEntry> ListedEntries(QFileDialog* dialog, const Q
         QTest::qWait(10);
     }
     return {};
+}
+
+// Types `text` into the next file dialog's name field and presses Open, as
+// AnswerDialog does; a dialog that stays up after that (it took the text for
+// something it cannot open) is cancelled, and `stayedUp` tells so.
+inline std::shared_ptr<bool> AnswerDialogOrCancel(const QString& text,
+                                                  std::shared_ptr<bool> stayedUp) {
+    return WhenModal<QFileDialog>([text, stayedUp](QFileDialog* dialog) {
+        QApplication::setActiveWindow(dialog);
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        name->setFocus();
+        name->setText(text);
+        dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open)->click();
+        *stayedUp = dialog->isVisible();
+        if (*stayedUp)
+            dialog->reject();
+    });
 }
 
 } // namespace fixtures

@@ -9,7 +9,6 @@
 #include "OpenDialog.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QFile>
@@ -18,6 +17,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -145,8 +145,8 @@ void TestDialog::columnsShowTheirTextsWhole() {
         for (const auto& [name, entry] : entries) {
             const QString texts[] = {entry.name, entry.size, entry.type, entry.date};
             for (int column = 0; column < 4; ++column) {
-                const int room = view->columnWidth(column) -
-                                 (column == 0 ? view->iconSize().width() : 0);
+                const int room =
+                    view->columnWidth(column) - (column == 0 ? view->iconSize().width() : 0);
                 if (metrics.horizontalAdvance(texts[column]) > room)
                     cut << texts[column];
             }
@@ -250,10 +250,10 @@ void TestDialog::fileAddressesAreLocalPaths_data() {
         << QStringList{"мой файл.exe"}
         << "file://%1/%D0%BC%D0%BE%D0%B9%20%D1%84%D0%B0%D0%B9%D0%BB.exe";
     QTest::newRow("localhost") << QStringList{"local.exe"} << "file://localhost%1/local.exe";
-    QTest::newRow("with a line break after it") << QStringList{"copied.exe"}
-                                                << "file://%1/copied.exe\n";
-    QTest::newRow("two on their own lines") << QStringList{"first.exe", "second.exe"}
-                                            << "file://%1/first.exe\r\nfile://%1/second.exe";
+    QTest::newRow("with a line break after it")
+        << QStringList{"copied.exe"} << "file://%1/copied.exe\n";
+    QTest::newRow("two on their own lines")
+        << QStringList{"first.exe", "second.exe"} << "file://%1/first.exe\r\nfile://%1/second.exe";
 }
 
 void TestDialog::fileAddressesAreLocalPaths() {
@@ -263,14 +263,19 @@ void TestDialog::fileAddressesAreLocalPaths() {
     QStringList paths;
     for (const QString& name : names)
         paths << QString::fromStdString(WriteFile(folder, name, "MZ"));
-    const QString address = typed.arg(
-        QString::fromLatin1(QUrl::fromLocalFile(folder.path()).toEncoded(QUrl::RemoveScheme)
-                                .mid(2))); // the path part, as a file manager encodes it
-    auto done = AnswerDialog(address);
+    const QString address =
+        typed.arg(QString::fromLatin1(QUrl::fromLocalFile(folder.path())
+                                          .toEncoded(QUrl::RemoveScheme)
+                                          .mid(2))); // the path part, as a file manager encodes it
+    auto stayedUp = std::make_shared<bool>(false);
+    auto done = AnswerDialogOrCancel(address, stayedUp);
+    auto refused = DismissBox(); // should the path not name the file
     form->Button3->click();
     QVERIFY(*done);
+    QVERIFY(!*stayedUp);
     QCOMPARE(form->OpenDialog().selectedFiles(), paths);
     QCOMPARE(form->RichEdit1->toPlainText().split('\n').value(0), "Выбрали файл - " + paths[0]);
+    QVERIFY(!*refused);
 }
 
 void TestDialog::listingOpensNoFile_data() {
