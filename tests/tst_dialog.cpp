@@ -14,7 +14,10 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListView>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -79,6 +82,8 @@ private slots:
     void russianSizes();
     void russianListWhateverTheLocale();
     void typesByNameAlone();
+    void noEnglishLeft_data();
+    void noEnglishLeft();
     void fileAddressesAreLocalPaths_data();
     void fileAddressesAreLocalPaths();
     void listingOpensNoFile_data();
@@ -240,6 +245,54 @@ void TestDialog::typesByNameAlone() {
     QCOMPARE(int(entries.size()), 4);
     for (const char* name : {"program", "script", "picture"})
         QCOMPARE(entries[name].type, entries["empty"].type);
+}
+
+void TestDialog::noEnglishLeft_data() {
+    QTest::addColumn<QString>("where");
+    for (const char* where : {"pane menu", "name field menu", "dialog actions", "dialog buttons",
+                              "dialog labels", "box button"})
+        QTest::newRow(where) << QString(where);
+}
+
+void TestDialog::noEnglishLeft() {
+    QFETCH(QString, where);
+    QStringList texts;
+    const auto addActions = [&texts](const QList<QAction*>& actions) {
+        for (const QAction* action : actions)
+            texts << action->text();
+    };
+    if (where == "pane menu") {
+        std::unique_ptr<QMenu> menu(form->RichEdit1->createStandardContextMenu());
+        addActions(menu->actions());
+    } else if (where == "box button") {
+        QMessageBox box(QMessageBox::Critical, "mzview", "text", QMessageBox::Ok, form.get());
+        texts << box.button(QMessageBox::Ok)->text();
+    } else {
+        QFileDialog& dialog = form->OpenDialog();
+        if (where == "name field menu") {
+            std::unique_ptr<QMenu> menu(
+                dialog.findChild<QLineEdit*>("fileNameEdit")->createStandardContextMenu());
+            addActions(menu->actions());
+        } else if (where == "dialog actions") {
+            addActions(dialog.findChildren<QAction*>()); // the file list's menu among them
+            addActions(DetailView(&dialog)->header()->actions());
+        } else if (where == "dialog buttons") {
+            for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+                texts << button->text() << button->toolTip();
+        } else {
+            for (const QLabel* label : dialog.findChildren<QLabel*>())
+                texts << label->text();
+            texts << dialog.windowTitle();
+        }
+    }
+    QVERIFY(!texts.join("").isEmpty());
+    QStringList english;
+    for (QString text : texts) {
+        text = text.section('\t', 0, 0).remove('&'); // not the shortcut's key names
+        if (text.contains(QRegularExpression("[A-Za-z]")) && !text.startsWith("Exe "))
+            english << text;
+    }
+    QVERIFY2(english.isEmpty(), qPrintable(english.join(", ")));
 }
 
 void TestDialog::fileAddressesAreLocalPaths_data() {

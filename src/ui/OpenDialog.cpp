@@ -24,8 +24,9 @@
 
 namespace {
 
-// Qt's texts that its own Russian translation lacks; listed so that lupdate
-// keeps them in the program's translation, which supplies them.
+// Qt's texts that its own Russian translation lacks (or leaves in English, as
+// the boxes' "OK"); listed so that lupdate keeps them in the program's
+// translation, which supplies them.
 [[maybe_unused]] const struct {
     const char* source;
     const char* comment;
@@ -34,6 +35,7 @@ namespace {
     QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Drive", ""),
     QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Shortcut", "All other platforms"),
     QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Unknown", ""),
+    QT_TRANSLATE_NOOP3("QPlatformTheme", "OK", ""),
 };
 
 // Qt's file dialog reads its history, last folder and layout from the
