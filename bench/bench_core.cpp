@@ -45,6 +45,36 @@ void BareSystemCalls(benchmark::State& state) {
 }
 BENCHMARK(BareSystemCalls);
 
+// The same work as the core must do it so that no FIFO, socket or device is
+// ever opened: reach the file through O_PATH, check its kind, reopen that
+// very inode through /proc/self/fd. The floor for any reader that keeps
+// that promise.
+int ReopenChecked(const std::string& path, int folder, struct stat& status) {
+    const int probe = open(path.c_str(), O_PATH | O_CLOEXEC);
+    fstat(probe, &status);
+    const std::string name = std::to_string(probe);
+    const int fd = openat(folder, name.c_str(), O_RDWR | O_NOATIME | O_CLOEXEC);
+    close(probe);
+    return fd;
+}
+
+void CheckedSystemCalls(benchmark::State& state) {
+    const std::string path = SamplePath();
+    const int folder = open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    unsigned char buffer[64];
+    struct stat status {};
+    for (auto _ : state) {
+        int fd = ReopenChecked(path, folder, status);
+        benchmark::DoNotOptimize(read(fd, buffer, sizeof buffer));
+        close(fd);
+        fd = ReopenChecked(path, folder, status);
+        benchmark::DoNotOptimize(status.st_size);
+        close(fd);
+    }
+    close(folder);
+}
+BENCHMARK(CheckedSystemCalls);
+
 void ReadDosHeaderAndReport(benchmark::State& state) {
     const std::string path = SamplePath();
     mz::VectorLines lines;

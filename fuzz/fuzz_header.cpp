@@ -48,6 +48,12 @@ int FakeFstat(int fd, struct stat* status) {
     return 0;
 }
 
+int FakeOpenAt(int, const char*, int) {
+    ++gOpenFiles;
+    gPosition = 0;
+    return kFakeFd;
+}
+
 off_t FakeLseek(int, off_t, int) {
     return static_cast<off_t>(gSize);
 }
@@ -103,8 +109,10 @@ std::string ExpectedLine(const Expected& field) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    mz::Sys() = mz::SystemCalls{&FakeOpen, &FakeRead, &FakeFstat, &FakeLseek, &FakeClose};
-    mz::SetMessageHook([](const std::string& text) { Fail("unexpected message", text); });
+    mz::Sys() =
+        mz::SystemCalls{&FakeOpen, &FakeRead, &FakeFstat, &FakeLseek, &FakeClose, &FakeOpenAt};
+    mz::SetMessageHook(
+        [](const mz::Refusal& refusal) { Fail("unexpected message", refusal.message); });
     return 0;
 }
 

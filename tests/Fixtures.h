@@ -55,14 +55,18 @@ inline std::string WriteFile(const QTemporaryDir& dir, const QString& name, cons
     return path.toStdString();
 }
 
-// Collects what the core would show in message boxes.
+// Collects what the core would show in message boxes: each box's main text,
+// and the whole refusal behind it.
 class MessageRecorder {
 public:
     MessageRecorder()
-        : saved_(
-              mz::SetMessageHook([this](const std::string& text) { messages.push_back(text); })) {}
+        : saved_(mz::SetMessageHook([this](const mz::Refusal& refusal) {
+              messages.push_back(refusal.message);
+              refusals.push_back(refusal);
+          })) {}
     ~MessageRecorder() { mz::SetMessageHook(saved_); }
     std::vector<std::string> messages;
+    std::vector<mz::Refusal> refusals;
 
 private:
     mz::MessageHook saved_;

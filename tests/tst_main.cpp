@@ -336,6 +336,7 @@ void TestMain::fileRemovedBeforeMeasuring() {
     removeOnOpen = WriteFile(dir, "vanishing.exe", MzHeader(0x40, 0x40), 512);
     const QString path = QString::fromStdString(removeOnOpen);
     QString boxText;
+    QString reasonText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     {
         SystemCallsGuard guard;
@@ -344,6 +345,7 @@ void TestMain::fileRemovedBeforeMeasuring() {
         auto answered = AnswerDialog(path);
         auto dismissed = WhenModal<QMessageBox>([&](QMessageBox* box) {
             boxText = box->text();
+            reasonText = box->informativeText();
             icon = box->icon();
             box->button(QMessageBox::Ok)->click();
         });
@@ -351,7 +353,8 @@ void TestMain::fileRemovedBeforeMeasuring() {
         QVERIFY(*answered);
         QVERIFY(*dismissed);
     }
-    QVERIFY2(boxText.contains(path) && boxText.contains("файл не найден"), qPrintable(boxText));
+    QCOMPARE(boxText, "Ошибка ввода-вывода 2 при обращении к файлу " + path);
+    QCOMPARE(reasonText, QString("Причина: файл не найден"));
     QCOMPARE(icon, QMessageBox::Critical);
     QStringList lines = PaneLinesOf(*form);
     QCOMPARE(lines.size(), 23);

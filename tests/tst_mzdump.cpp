@@ -7,15 +7,26 @@
 #include "Report.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace fixtures;
@@ -28,14 +39,133 @@ struct Run {
     QByteArray err;
 };
 
-Run Mzdump(const QStringList& arguments) {
-    QProcess process;
-    process.start(MZDUMP_PATH, arguments);
-    process.closeWriteChannel();
+Run Finish(QProcess& process) {
     if (!process.waitForFinished(30000))
         qFatal("mzdump did not finish");
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+Run Mzdump(const QStringList& arguments, const QByteArray& input = {},
+           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(MZDUMP_PATH, arguments);
+    if (!process.waitForStarted())
+        qFatal("mzdump did not start");
+    process.write(input);
+    process.closeWriteChannel();
+    return Finish(process);
+}
+
+// For names that are not valid UTF-8, which QProcess cannot pass: bash turns
+// printf escapes (\351) into the bytes.
+Run MzdumpWithRawName(const QStringList& options, const QString& escapedName) {
+    QProcess process;
+    const QStringList script = {"-c", "exec \"$0\" \"${@:2}\" \"$(printf \"$1\")\"", MZDUMP_PATH,
+                                escapedName};
+    process.start("bash", script + options);
+    return Finish(process);
+}
+
+// What the reader reports for a file it refuses: the chosen-file line and the
+// failure line on standard output, the message and its reason on standard error.
+QString RefusedOut(const QString& path) {
+    return QString(mz::kChosenFileLabel) + path + "\n" + mz::kReaderFailedLine + "\n";
+}
+
+// A header whose every word differs, so that any field taken from the wrong
+// place shows; the three fields the verdict reads are set as asked.
+QByteArray DistinctHeader(std::uint16_t lfarlc, std::uint32_t lfanew) {
+    QByteArray bytes(64, '\0');
+    for (int offset = 2; offset < 60; offset += 2)
+        Put16(bytes, offset, static_cast<std::uint16_t>(0xA100 + offset));
+    Put16(bytes, kMagic, 0x5A4D);
+    Put16(bytes, kLfarlc, lfarlc);
+    Put32(bytes, kLfanew, lfanew);
+    return bytes;
+}
+
+std::uint16_t WordAt(const QByteArray& bytes, int offset) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[offset]) |
+                                      static_cast<unsigned char>(bytes[offset + 1]) << 8);
+}
+
+// The text report's field lines by field name ("e_res[2]", "e_lfanew", ...),
+// as the values they print.
+QMap<QString, quint32> FieldsOf(const QStringList& report) {
+    QMap<QString, quint32> fields;
+    for (const QString& line : report) {
+        const int equals = line.indexOf(" = ");
+        if (equals != 10)
+            continue;
+        QString name = line.left(equals).trimmed();
+        if (name == "_lfanew")
+            name = "e_lfanew";
+        bool ok = false;
+        fields.insert(name, line.mid(equals + 3).toUInt(&ok, 16));
+        if (!ok)
+            qFatal("not a field line: %s", qPrintable(line));
+    }
+    return fields;
+}
+
+// Splits mzdump's text output into one report per file (chosen-file line first).
+QList<QStringList> Reports(const QByteArray& out) {
+    QList<QStringList> reports;
+    const QStringList lines = QString::fromUtf8(out).split('\n');
+    for (const QString& line : lines) {
+        if (line.startsWith(mz::kChosenFileLabel))
+            reports.append(QStringList());
+        if (!reports.isEmpty())
+            reports.last().append(line);
+    }
+    if (!reports.isEmpty() && reports.last().last().isEmpty())
+        reports.last().removeLast(); // after the final newline
+    return reports;
+}
+
+QList<QJsonObject> JsonLines(const QByteArray& out) {
+    QList<QJsonObject> objects;
+    if (!out.endsWith('\n'))
+        qFatal("JSON Lines output must end with a newline");
+    const QList<QByteArray> lines = out.left(out.size() - 1).split('\n');
+    for (const QByteArray& line : lines) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            qFatal("not a JSON object: %s", line.constData());
+        objects.append(document.object());
+    }
+    return objects;
+}
+
+// How many opens of a name the reader makes before the length is taken,
+// counted by the preloaded library on a file whose verdict needs no length
+// (DOS from the header alone).
+int OpensBeforeLength(const QString& dosFile) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", OPEN_FAULT_PATH);
+    environment.insert("ASAN_OPTIONS",
+                       environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    environment.insert("MZ_FAIL_OPEN", dosFile);
+    const Run run = Mzdump({dosFile}, {}, environment);
+    const QRegularExpressionMatch match =
+        QRegularExpression("open_fault: (\\d+)\n").match(QString::fromUtf8(run.err));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+// An environment in which the length measurement's first open of `path`
+// fails with ENOENT, as when the file vanished after its header was read.
+QProcessEnvironment VanishesBeforeLength(const QString& path, int readerOpens) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", OPEN_FAULT_PATH);
+    environment.insert("ASAN_OPTIONS",
+                       environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    environment.insert("MZ_FAIL_OPEN", path);
+    environment.insert("MZ_FAIL_OPEN_AT", QString::number(readerOpens + 1));
+    environment.insert("MZ_FAIL_OPEN_ERRNO", QString::number(ENOENT));
+    return environment;
 }
 
 } // namespace
@@ -48,13 +178,26 @@ private slots:
     void sameLinesAsTheWindow();
     void exitStatus_data();
     void exitStatus();
-    void messagesGoToStandardError();
+    void usageErrors_data();
+    void usageErrors();
+    void reasons_data();
+    void reasons();
     void lengthErrorGoesOnToNextFile();
+    void jsonAgreesWithText();
+    void jsonErrorStages_data();
+    void jsonErrorStages();
+    void nonUtf8NameRoundTrips();
+    void namesFromList_data();
+    void namesFromList();
+    void listIsReadAsNamesArrive();
+    void listThatCannotBeRead_data();
+    void listThatCannotBeRead();
     void closedPipeEndsQuietly();
+    void writeErrorInRussian();
 
 private:
     QTemporaryDir dir;
-    QString windows, dos, notExe, empty, readOnly, missing, odd;
+    QString windows, dos, notExe, empty, readOnly, missing, odd, distinct, dosByLength;
 };
 
 void TestMzdump::initTestCase() {
@@ -67,6 +210,10 @@ void TestMzdump::initTestCase() {
     QVERIFY(::chmod(readOnly.toUtf8().constData(), 0444) == 0);
     missing = dir.filePath("нет.exe");
     odd = QString::fromStdString(WriteFile(dir, "Мой файл <b>&amp;.exe", "MZ"));
+    distinct =
+        QString::fromStdString(WriteFile(dir, "distinct.exe", DistinctHeader(0x40, 0x200), 0x200));
+    dosByLength = QString::fromStdString(
+        WriteFile(dir, "negative.exe", DistinctHeader(0x40, 0x80000000), 64));
 }
 
 void TestMzdump::sameLinesAsTheWindow() {
@@ -93,93 +240,466 @@ void TestMzdump::exitStatus_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("firstLine"); // a file's name stands for its chosen-file line
 
-    const QString usage = "Использование: mzdump [-h] [--] ФАЙЛ...";
+    const QString usage = "Использование: mzdump [ПАРАМЕТР]... [--] ФАЙЛ...";
     QTest::newRow("every report complete") << QStringList{"WIN", "DOS", "TEXT"} << 0 << "WIN";
     QTest::newRow("one reader failure") << QStringList{"WIN", "MISSING"} << 1 << "WIN";
-    QTest::newRow("no file") << QStringList{} << 2 << "";
-    QTest::newRow("unknown option") << QStringList{"-x", "WIN"} << 2 << "";
     QTest::newRow("help") << QStringList{"--help"} << 0 << usage;
     QTest::newRow("short help before a file") << QStringList{"-h", "WIN"} << 0 << usage;
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "mzdump " MZVIEW_VERSION;
     QTest::newRow("-- then a file named -x") << QStringList{"--", "-x"} << 0 << "-x";
+    QTest::newRow("a file named -") << QStringList{"-"} << 0 << "-";
 }
 
 void TestMzdump::exitStatus() {
     QFETCH(QStringList, arguments);
     QFETCH(int, code);
     QFETCH(QString, firstLine);
-    // A file called "-x" in the working directory, reachable only after "--".
+    // Files called "-x" and "-" in the working directory.
     QTemporaryDir here;
     WriteFile(here, "-x", MzHeader(0x40, 0x40), 64);
-    const QMap<QString, QString> names = {
-        {"WIN", windows}, {"DOS", dos}, {"TEXT", notExe}, {"MISSING", missing}, {"-x", "-x"}};
+    WriteFile(here, "-", MzHeader(0x40, 0x40), 64);
+    const QMap<QString, QString> names = {{"WIN", windows},     {"DOS", dos}, {"TEXT", notExe},
+                                          {"MISSING", missing}, {"-x", "-x"}, {"-", "-"}};
     QStringList real;
     for (const QString& argument : arguments)
-        real << (argument == "-x" && !arguments.contains("--") ? argument
-                                                               : names.value(argument, argument));
+        real << names.value(argument, argument);
     if (names.contains(firstLine))
-        firstLine = "Выбрали файл - " + names.value(firstLine);
+        firstLine = mz::kChosenFileLabel + names.value(firstLine);
 
     QProcess process;
     process.setWorkingDirectory(here.path());
     process.start(MZDUMP_PATH, real);
-    QVERIFY(process.waitForFinished(30000));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), code);
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
-    QCOMPARE(out.section('\n', 0, 0), firstLine);
-    if (code == 2)
-        QVERIFY(!process.readAllStandardError().isEmpty());
+    const Run run = Finish(process);
+    QCOMPARE(run.code, code);
+    QCOMPARE(QString::fromUtf8(run.out).section('\n', 0, 0), firstLine);
+    if (code == 0)
+        QCOMPARE(run.err, QByteArray());
 }
 
-void TestMzdump::messagesGoToStandardError() {
-    const Run run = Mzdump({missing, readOnly});
+void TestMzdump::usageErrors_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("no file") << QStringList{} << "не указан ни один файл";
+    QTest::newRow("unknown option") << QStringList{"-x", "WIN"} << "неизвестный параметр -x";
+    QTest::newRow("unknown long option")
+        << QStringList{"--jsn", "WIN"} << "неизвестный параметр --jsn";
+    QTest::newRow("list and names") << QStringList{"--files0-from=-", "WIN"}
+                                    << "имена файлов нельзя указывать вместе с --files0-from "
+                                       "(первое: WIN)";
+    QTest::newRow("list without its name")
+        << QStringList{"--files0-from"} << "параметру --files0-from нужно имя списка";
+    QTest::newRow("two lists") << QStringList{"--files0-from=a", "--files0-from", "b"}
+                               << "параметр --files0-from указан дважды";
+}
+
+// One line naming the problem and one pointing to the help, nothing on
+// standard output, status 2.
+void TestMzdump::usageErrors() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, problem);
+    const Run run = Mzdump(arguments);
+    QCOMPARE(run.code, 2);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(QString::fromUtf8(run.err), "mzdump: " + problem + "\nПодробнее: mzdump --help\n");
+}
+
+void TestMzdump::reasons_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("stage"); // the reader's message names it
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing file") << "missing.exe"
+                                  << "открытия"
+                                  << "файл не найден";
+    QTest::newRow("read-only file") << "ro.exe"
+                                    << "открытия"
+                                    << "файл только для чтения";
+    QTest::newRow("folder") << "folder.exe"
+                            << "открытия"
+                            << "это папка, а не файл";
+    QTest::newRow("running program's file") << "sleep.exe"
+                                            << "открытия"
+                                            << "файл занят запущенной программой";
+    QTest::newRow("named pipe") << "pipe.exe"
+                                << "открытия"
+                                << "это именованный канал, а не файл";
+    QTest::newRow("socket") << "socket.exe"
+                            << "открытия"
+                            << "это сокет, а не файл";
+    QTest::newRow("character device") << "/dev/null"
+                                      << "открытия"
+                                      << "это символьное устройство, а не файл";
+    QTest::newRow("path through a file") << "win.exe/x.exe"
+                                         << "открытия"
+                                         << "часть пути не является папкой";
+    QTest::newRow("symlink loop") << "loop.exe"
+                                  << "открытия"
+                                  << "слишком много символических ссылок";
+    QTest::newRow("name too long") << QString(300, 'n') + ".exe"
+                                   << "открытия"
+                                   << "слишком длинное имя файла";
+    QTest::newRow("read refused") << "/proc/self/mem"
+                                  << "чтения"
+                                  << "ошибка ввода-вывода устройства";
+}
+
+void TestMzdump::reasons() {
+    QFETCH(QString, name);
+    QFETCH(QString, stage);
+    QFETCH(QString, reason);
+
+    QTemporaryDir here;
+    const QString path = name.startsWith('/') ? name : here.filePath(name);
+    const QByteArray local = path.toUtf8();
+    WriteFile(here, "win.exe", MzHeader(0x40, 0x80), 1000);
+    QProcess program;
+    int socket = -1;
+    if (name == "ro.exe") {
+        WriteFile(here, name, MzHeader(0x40, 0x80), 1000);
+        QVERIFY(::chmod(local.constData(), 0444) == 0);
+    } else if (name == "folder.exe") {
+        QVERIFY(QDir(here.path()).mkdir(name));
+    } else if (name == "sleep.exe") {
+        QVERIFY(QFile::copy("/bin/sleep", path));
+        QVERIFY(::chmod(local.constData(), 0755) == 0);
+        program.start(path, {"60"});
+        QVERIFY(program.waitForStarted()); // after exec: the file is busy from here on
+    } else if (name == "pipe.exe") {
+        QVERIFY(::mkfifo(local.constData(), 0666) == 0);
+    } else if (name == "socket.exe") {
+        socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(std::size_t(local.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, local.constData(), local.size());
+        QVERIFY(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+    } else if (name == "loop.exe") {
+        QVERIFY(QFile::link(here.filePath("loop2.exe"), path));
+        QVERIFY(QFile::link(path, here.filePath("loop2.exe")));
+    }
+
+    const Run run = Mzdump({path});
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished();
+    }
+    if (socket >= 0)
+        ::close(socket);
+    if (name == "/proc/self/mem" && run.code == 0)
+        QSKIP("this kernel lets a process read address 0 of its own memory");
     QCOMPARE(run.code, 1);
-    QCOMPARE(QString::fromUtf8(run.err), "ReadDosHeader.Ошибка открытия файла " + missing + "\n" +
-                                             "ReadDosHeader.Ошибка открытия файла " + readOnly +
-                                             "\n");
-    QCOMPARE(QString::fromUtf8(run.out), "Выбрали файл - " + missing +
-                                             "\nОшибка ReadDosHeader\nВыбрали файл - " + readOnly +
-                                             "\nОшибка ReadDosHeader\n");
+    QCOMPARE(QString::fromUtf8(run.out), RefusedOut(path));
+    QCOMPARE(QString::fromUtf8(run.err),
+             "ReadDosHeader.Ошибка " + stage + " файла " + path + " (" + reason + ")\n");
 }
 
 void TestMzdump::lengthErrorGoesOnToNextFile() {
-    // A pipe holding a header: it reads like a file, but has no length.
-    const QString fifo = dir.filePath("pipe.exe");
-    QVERIFY(::mkfifo(fifo.toUtf8().constData(), 0644) == 0);
-    const int fd = ::open(fifo.toUtf8().constData(), O_RDWR | O_NONBLOCK);
-    QVERIFY(fd >= 0);
-    const QByteArray header = MzHeader(0x40, 0x40);
-    QCOMPARE(::write(fd, header.constData(), header.size()), ssize_t(header.size()));
-
-    const Run run = Mzdump({fifo, dos});
-    ::close(fd);
+    const int readerOpens = OpensBeforeLength(odd);
+    QVERIFY2(readerOpens > 0, "the preloaded library saw no open of the file");
+    const Run run = Mzdump({windows, dos}, {}, VanishesBeforeLength(windows, readerOpens));
     QCOMPARE(run.code, 1);
-    const QString err = QString::fromUtf8(run.err);
-    QVERIFY2(err.endsWith('\n') && err.count('\n') == 1, qPrintable(err));
-    QVERIFY2(err.contains(fifo) && err.startsWith("Ошибка ввода-вывода"), qPrintable(err));
-    const QStringList out = QString::fromUtf8(run.out).split('\n');
-    QCOMPARE(out.size(), 23 + 26 + 1); // the chosen-file lines, and a final newline
-    QCOMPARE(out[22], QString());
-    QCOMPARE(out[23], "Выбрали файл - " + dos);
-    QCOMPARE(out[48], QString(mz::kDosLine));
+    QCOMPARE(QString::fromUtf8(run.err),
+             QString("Ошибка ввода-вывода %1 при обращении к файлу %2 (файл не найден)\n")
+                 .arg(ENOENT)
+                 .arg(windows));
+    const QList<QStringList> reports = Reports(run.out);
+    QCOMPARE(reports.size(), 2);
+    // The field lines and the empty line stay; no length and no verdict.
+    QCOMPARE(reports[0].size(), 1 + 22);
+    QCOMPARE(reports[0].last(), QString());
+    QCOMPARE(reports[1].size(), 1 + 25);
+    QCOMPARE(reports[1].last(), QString(mz::kDosLine));
+}
+
+void TestMzdump::jsonAgreesWithText() {
+    const QStringList files = {windows, dos, notExe, empty, odd, distinct, dosByLength};
+    const Run text = Mzdump(files);
+    const Run json = Mzdump(QStringList{"--json"} + files);
+    QCOMPARE(json.code, text.code);
+    QCOMPARE(json.err, text.err);
+    const QList<QStringList> reports = Reports(text.out);
+    const QList<QJsonObject> objects = JsonLines(json.out);
+    QCOMPARE(reports.size(), files.size());
+    QCOMPARE(objects.size(), files.size());
+
+    const QStringList headerKeys = {"e_magic",    "e_cblp",     "e_cp",     "e_crlc",  "e_cparhdr",
+                                    "e_minalloc", "e_maxalloc", "e_ss",     "e_sp",    "e_csum",
+                                    "e_ip",       "e_cs",       "e_lfarlc", "e_ovno",  "e_res",
+                                    "e_oemid",    "e_oeminfo",  "e_res2",   "e_lfanew"};
+    const QMap<QString, QString> verdicts = {
+        {"not-exe", mz::kNotExecutableLine}, {"dos", mz::kDosLine}, {"windows", mz::kWindowsLine}};
+    for (int i = 0; i < files.size(); ++i) {
+        const QStringList& report = reports[i];
+        const QJsonObject& object = objects[i];
+        QCOMPARE(object.value("path").toString(), files[i]);
+        QVERIFY(!object.contains("path_base64"));
+        QVERIFY(!object.contains("error"));
+
+        const QJsonObject header = object.value("header").toObject();
+        QCOMPARE(QStringList(header.keys()).size(), headerKeys.size());
+        const QMap<QString, quint32> fields = FieldsOf(report);
+        QCOMPARE(fields.size(), 21);
+        for (const QString& key : headerKeys) {
+            QVERIFY2(header.contains(key), qPrintable(key));
+            if (key == "e_res") {
+                const QJsonArray words = header.value(key).toArray();
+                QCOMPARE(words.size(), 4);
+                for (int w = 0; w < 4; ++w)
+                    QCOMPARE(quint32(words[w].toInt()), fields.value(QString("e_res[%1]").arg(w)));
+            } else if (key == "e_res2") {
+                // Not in the text report: from the file's own bytes.
+                QFile file(files[i]);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                const QByteArray bytes = file.read(64).leftJustified(64, '\0');
+                const QJsonArray words = header.value(key).toArray();
+                QCOMPARE(words.size(), 10);
+                for (int w = 0; w < 10; ++w)
+                    QCOMPARE(words[w].toInt(), int(WordAt(bytes, 40 + 2 * w)));
+            } else if (key == "e_lfanew") {
+                // Signed in JSON; the text shows its 32-bit pattern.
+                QCOMPARE(quint32(qint32(header.value(key).toDouble())), fields.value(key));
+            } else {
+                QCOMPARE(quint32(header.value(key).toInt()), fields.value(key));
+            }
+        }
+
+        QCOMPARE(object.value("verdict_text").toString(), report.last());
+        QCOMPARE(verdicts.value(object.value("verdict").toString()), report.last());
+        const int lengthLine = report.indexOf(QRegularExpression("^Длина файла = \\d+$"));
+        QCOMPARE(object.contains("length"), lengthLine >= 0);
+        if (lengthLine >= 0)
+            QCOMPARE(QString::number(object.value("length").toInteger()),
+                     report[lengthLine].mid(QString(mz::kLengthLabel).size()));
+    }
+    // Members in the documented order (a parsed object forgets it).
+    const QByteArray windowsLine = json.out.left(json.out.indexOf('\n'));
+    QStringList order;
+    QRegularExpressionMatchIterator keys =
+        QRegularExpression("\"([a-z_0-9]+)\":").globalMatch(QString::fromUtf8(windowsLine));
+    while (keys.hasNext())
+        order << keys.next().captured(1);
+    const QStringList documented = QStringList{"path", "header"} + headerKeys +
+                                   QStringList{"length", "verdict", "verdict_text"};
+    QCOMPARE(order, documented);
+    // The negative offset really is negative in JSON.
+    QCOMPARE(objects.last().value("header").toObject().value("e_lfanew").toDouble(), -2147483648.0);
+}
+
+void TestMzdump::jsonErrorStages_data() {
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("open: missing") << "missing"
+                                   << "open" << ENOENT << "файл не найден";
+    QTest::newRow("open: read-only") << "readOnly"
+                                     << "open" << EACCES << "файл только для чтения";
+    QTest::newRow("read") << "/proc/self/mem"
+                          << "read" << EIO << "ошибка ввода-вывода устройства";
+    QTest::newRow("length") << "vanishes"
+                            << "length" << ENOENT << "файл не найден";
+}
+
+void TestMzdump::jsonErrorStages() {
+    QFETCH(QString, which);
+    QFETCH(QString, stage);
+    QFETCH(int, error);
+    QFETCH(QString, reason);
+
+    QString path = which == "missing" ? missing : which == "readOnly" ? readOnly : which;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (which == "vanishes") {
+        path = windows;
+        const int readerOpens = OpensBeforeLength(odd);
+        QVERIFY(readerOpens > 0);
+        environment = VanishesBeforeLength(path, readerOpens);
+    }
+    const Run text = Mzdump({path}, {}, environment);
+    const Run json = Mzdump({"--json", path}, {}, environment);
+    if (which == "/proc/self/mem" && json.code == 0)
+        QSKIP("this kernel lets a process read address 0 of its own memory");
+    QCOMPARE(json.code, 1);
+    QCOMPARE(json.err, text.err); // standard error as without --json
+    const QList<QJsonObject> objects = JsonLines(json.out);
+    QCOMPARE(objects.size(), 1);
+    const QJsonObject& object = objects[0];
+    QCOMPARE(object.value("path").toString(), path);
+    const QJsonObject failure = object.value("error").toObject();
+    QCOMPARE(failure.value("stage").toString(), stage);
+    QCOMPARE(failure.value("errno").toInt(), error);
+    QCOMPARE(failure.value("reason").toString(), reason);
+    // The message and reason are exactly what standard error says.
+    QCOMPARE(failure.value("message").toString() + " (" + reason + ")\n",
+             QString::fromUtf8(json.err));
+    QVERIFY(!object.contains("verdict") && !object.contains("verdict_text") &&
+            !object.contains("length"));
+    // A reader failure has no header; a failed length keeps it.
+    QCOMPARE(object.contains("header"), stage == "length");
+    if (stage == "length")
+        QCOMPARE(object.value("header").toObject().value("e_lfanew").toInt(), 0x80);
+}
+
+void TestMzdump::nonUtf8NameRoundTrips() {
+    // "a\xe9b.exe" (Latin-1 e-acute, not UTF-8) beside its U+FFFD namesake,
+    // which holds another header: the report must be of the exact bytes.
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/a\xe9"
+                                                           "b.exe";
+    const QByteArray header = MzHeader(0x40, 0x80) + QByteArray(200, '\0');
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, header.constData(), header.size()), ssize_t(header.size()));
+    ::close(fd);
+    WriteFile(dir, QString::fromUtf8("a\uFFFDb.exe"), "not an executable");
+
+    const QString escaped = dir.path() + "/a\\351b.exe";
+    const Run run = MzdumpWithRawName({"--json"}, escaped);
+    ::unlink(raw.constData()); // a name QTemporaryDir cannot spell
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.err, QByteArray());
+    const QList<QJsonObject> objects = JsonLines(run.out);
+    QCOMPARE(objects.size(), 1);
+    QCOMPARE(objects[0].value("path").toString(), dir.path() + QString::fromUtf8("/a\uFFFDb.exe"));
+    QCOMPARE(QByteArray::fromBase64(objects[0].value("path_base64").toString().toLatin1()), raw);
+    QCOMPARE(objects[0].value("verdict").toString(), QString("windows"));
+
+    // Each bad byte is one U+FFFD, and well-formed sequences between stay.
+    const Run two = MzdumpWithRawName({"--json"}, dir.path() + "/\\342\\202я\\377");
+    const QJsonObject missingOne = JsonLines(two.out).value(0);
+    QCOMPARE(missingOne.value("path").toString(),
+             dir.path() + QString::fromUtf8("/\uFFFD\uFFFDя\uFFFD"));
+    QCOMPARE(QByteArray::fromBase64(missingOne.value("path_base64").toString().toLatin1()),
+             QFile::encodeName(dir.path()) + "/\xe2\x82"
+                                             "\xd1\x8f\xff");
+    QCOMPARE(missingOne.value("error").toObject().value("stage").toString(), QString("open"));
+}
+
+void TestMzdump::namesFromList_data() {
+    QTest::addColumn<QString>("from"); // "-" for standard input, else a list file
+    QTest::addColumn<bool>("finalNul");
+    QTest::newRow("standard input") << "-" << true;
+    QTest::newRow("standard input, last name without NUL") << "-" << false;
+    QTest::newRow("list file") << "list" << true;
+}
+
+void TestMzdump::namesFromList() {
+    QFETCH(QString, from);
+    QFETCH(bool, finalNul);
+    const QString newline = QString::fromStdString(WriteFile(dir, "two\nlines.exe", "MZ"));
+    const QStringList names = {windows, newline, missing, odd, dos};
+    QByteArray list;
+    for (const QString& name : names)
+        list += name.toUtf8() + '\0';
+    if (!finalNul)
+        list.chop(1);
+    const QString listFile = dir.filePath("names.list");
+    if (from != "-") {
+        QFile file(listFile);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(list) == list.size());
+    }
+    const QString option = "--files0-from=" + (from == "-" ? from : listFile);
+
+    for (const QString& format : {QString(), QString("--json")}) {
+        const QStringList options = format.isEmpty() ? QStringList() : QStringList{format};
+        const Run given = Mzdump(options + names);
+        const Run listed = Mzdump(options + QStringList{option}, from == "-" ? list : QByteArray());
+        QCOMPARE(listed.code, given.code);
+        QCOMPARE(listed.out, given.out);
+        QCOMPARE(listed.err, given.err);
+        QCOMPARE(given.code, 1); // the missing file
+    }
+    const QList<QStringList> reports = Reports(Mzdump({option}, list).out);
+    QCOMPARE(reports.size(), names.size());
+    QCOMPARE(reports[1].first(), mz::kChosenFileLabel + newline.section('\n', 0, 0));
+    QCOMPARE(reports[1].value(1), QString("lines.exe")); // the name's own newline
+    QCOMPARE(reports[1].last(), QString(mz::kDosLine));
+}
+
+void TestMzdump::listIsReadAsNamesArrive() {
+    QProcess process;
+    process.start(MZDUMP_PATH, {"--files0-from=-"});
+    QVERIFY(process.waitForStarted());
+    // One name, and the list stays open: its report must come without waiting
+    // for the rest.
+    process.write(windows.toUtf8() + '\0');
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.contains(mz::kWindowsLine) && clock.elapsed() < 10000 &&
+           process.state() == QProcess::Running) {
+        process.waitForReadyRead(100);
+        out += process.readAllStandardOutput();
+    }
+    QVERIFY2(out.contains(mz::kWindowsLine), out.constData());
+    QCOMPARE(process.state(), QProcess::Running);
+    QCOMPARE(out.count('\n'), 26);
+
+    // An empty name is an entry of its own: no such file.
+    process.write(QByteArray(1, '\0') + dos.toUtf8() + '\0');
+    process.closeWriteChannel();
+    const Run rest = Finish(process);
+    QCOMPARE(rest.code, 1);
+    QCOMPARE(QString::fromUtf8(rest.err),
+             QString("ReadDosHeader.Ошибка открытия файла  (файл не найден)\n"));
+    const QList<QStringList> reports = Reports(rest.out);
+    QCOMPARE(reports.size(), 2);
+    QCOMPARE(reports[0], QStringList({mz::kChosenFileLabel, mz::kReaderFailedLine}));
+    QCOMPARE(reports[1].first(), mz::kChosenFileLabel + dos);
+}
+
+void TestMzdump::listThatCannotBeRead_data() {
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << "missing.list"
+                             << "не удалось открыть список файлов %1 (файл не найден)";
+    QTest::newRow("a folder") << "."
+                              << "ошибка чтения списка файлов %1 (это папка, а не файл)";
+}
+
+// Not a usage error: the run starts, and says in Russian why it read no names.
+void TestMzdump::listThatCannotBeRead() {
+    QFETCH(QString, list);
+    QFETCH(QString, message);
+    const QString path = dir.filePath(list);
+    const Run run = Mzdump({"--files0-from=" + path});
+    QCOMPARE(run.code, 1);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(QString::fromUtf8(run.err), "mzdump: " + message.arg(path) + "\n");
 }
 
 void TestMzdump::closedPipeEndsQuietly() {
     QStringList many;
     for (int i = 0; i < 5000; ++i)
         many << windows;
-    QProcess shell;
-    QStringList arguments = {"-c", "\"$0\" \"$@\" | head -n 3; echo \"status ${PIPESTATUS[0]}\"",
-                             MZDUMP_PATH};
-    shell.start("bash", arguments + many);
-    QVERIFY(shell.waitForFinished(30000));
-    const QStringList out = QString::fromUtf8(shell.readAllStandardOutput()).split('\n');
-    QCOMPARE(out.size(), 5);
-    QCOMPARE(out[0], "Выбрали файл - " + windows);
-    QCOMPARE(out[2], QString("e_cblp     = 0000"));
-    // Neither a message nor death by a signal (which the shell shows as 128+).
-    QCOMPARE(out[3], QString("status 1"));
-    QCOMPARE(shell.readAllStandardError(), QByteArray());
+    for (const QString& format : {QString("--json"), QString("--")}) {
+        QProcess shell;
+        const QStringList arguments = {
+            "-c", "\"$0\" \"$@\" | head -n 3; echo \"status ${PIPESTATUS[0]}\"", MZDUMP_PATH,
+            format};
+        shell.start("bash", arguments + many);
+        QVERIFY(shell.waitForFinished(30000));
+        const QStringList out = QString::fromUtf8(shell.readAllStandardOutput()).split('\n');
+        QCOMPARE(out.size(), 5);
+        QVERIFY2(out[0].contains(windows), qPrintable(out[0]));
+        // Neither a message nor death by a signal (which the shell shows as 128+).
+        QCOMPARE(out[3], QString("status 1"));
+        QCOMPARE(shell.readAllStandardError(), QByteArray());
+    }
+}
+
+void TestMzdump::writeErrorInRussian() {
+    QProcess process;
+    process.setStandardOutputFile("/dev/full"); // every write: no space left
+    process.start(MZDUMP_PATH, {windows, dos});
+    const Run run = Finish(process);
+    QCOMPARE(run.code, 1);
+    const QString err = QString::fromUtf8(run.err);
+    QVERIFY2(err.startsWith("mzdump: ошибка записи в стандартный вывод (") && err.endsWith(")\n") &&
+                 err.count('\n') == 1,
+             qPrintable(err));
+    // Wholly Russian after the program's name: no word of the C library's English.
+    QVERIFY2(!err.mid(7).contains(QRegularExpression("[A-Za-z]")), qPrintable(err));
 }
 
 QTEST_MAIN(TestMzdump)

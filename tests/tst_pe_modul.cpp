@@ -11,13 +11,18 @@
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace fixtures;
 
@@ -32,7 +37,50 @@ mz::IMAGE_DOS_HEADER Zeroed() {
     return header;
 }
 
-enum class Refusal { Missing, Directory, ReadOnly, BrokenLink, RunningProgram, NamedPipe, Socket };
+enum class Refusal {
+    Missing,
+    Directory,
+    ReadOnly,
+    BrokenLink,
+    RunningProgram,
+    NamedPipe,
+    Socket,
+    CharacterDevice,
+    ThroughAFile,
+    LinkLoop,
+    NameTooLong,
+    NoPermission,
+    ReadOnlyFileSystem,
+    ReadOnlyBlockDevice,
+    ReadFails,
+};
+
+// Seams for what a test running as root cannot make for real: the kernel's
+// answer to the reopen, a block device's status, a failing disk.
+int failingOpenError = 0;
+int FailingReopen(int, const char*, int) {
+    errno = failingOpenError;
+    return -1;
+}
+int BlockDeviceStat(int fd, struct stat* status) {
+    const int result = mz::DefaultSystemCalls().fstat(fd, status);
+    status->st_mode = S_IFBLK | 0444;
+    return result;
+}
+std::vector<int> opens;
+int CountingOpen(const char* path, int flags) {
+    opens.push_back(flags);
+    return mz::DefaultSystemCalls().open(path, flags);
+}
+int CountingOpenAt(int directory, const char* path, int flags) {
+    opens.push_back(flags);
+    return mz::DefaultSystemCalls().openat(directory, path, flags);
+}
+
+ssize_t FailingRead(int, void*, std::size_t) {
+    errno = EIO;
+    return -1;
+}
 
 } // namespace
 
@@ -47,6 +95,10 @@ private slots:
     void shortFilesLeaveZeros();
     void refusals_data();
     void refusals();
+    void pipeKeepsItsDataAndItsWaiters();
+    void terminalKeepsWhatWasTypedAhead();
+    void accessTimeAskedOnlyWhereAllowed_data();
+    void accessTimeAskedOnlyWhereAllowed();
     void pathIsUsedAsGiven();
     void unusualPaths_data();
     void unusualPaths();
@@ -113,23 +165,40 @@ void TestPeModul::shortFilesLeaveZeros() {
 void TestPeModul::refusals_data() {
     QTest::addColumn<Refusal>("refusal");
     QTest::addColumn<bool>("openError");
+    QTest::addColumn<QString>("reason");
 
-    QTest::newRow("missing file") << Refusal::Missing << true;
-    QTest::newRow("directory") << Refusal::Directory << true;
-    QTest::newRow("read-only file") << Refusal::ReadOnly << true;
-    QTest::newRow("broken link") << Refusal::BrokenLink << true;
-    QTest::newRow("running program") << Refusal::RunningProgram << true;
-    QTest::newRow("named pipe") << Refusal::NamedPipe << false;
-    QTest::newRow("socket") << Refusal::Socket << true;
+    QTest::newRow("missing file") << Refusal::Missing << true << "файл не найден";
+    QTest::newRow("broken link") << Refusal::BrokenLink << true << "файл не найден";
+    QTest::newRow("directory") << Refusal::Directory << true << "это папка, а не файл";
+    QTest::newRow("read-only file") << Refusal::ReadOnly << true << "файл только для чтения";
+    QTest::newRow("read-only file system")
+        << Refusal::ReadOnlyFileSystem << true << "файл только для чтения";
+    QTest::newRow("read-only block device")
+        << Refusal::ReadOnlyBlockDevice << true << "файл только для чтения";
+    QTest::newRow("no permission") << Refusal::NoPermission << true << "доступ запрещён";
+    QTest::newRow("running program")
+        << Refusal::RunningProgram << true << "файл занят запущенной программой";
+    QTest::newRow("named pipe") << Refusal::NamedPipe << true << "это именованный канал, а не файл";
+    QTest::newRow("socket") << Refusal::Socket << true << "это сокет, а не файл";
+    QTest::newRow("character device")
+        << Refusal::CharacterDevice << true << "это символьное устройство, а не файл";
+    QTest::newRow("through a file as if a folder")
+        << Refusal::ThroughAFile << true << "часть пути не является папкой";
+    QTest::newRow("symbolic link loop")
+        << Refusal::LinkLoop << true << "слишком много символических ссылок";
+    QTest::newRow("name too long") << Refusal::NameTooLong << true << "слишком длинное имя файла";
+    QTest::newRow("read fails") << Refusal::ReadFails << false << "ошибка ввода-вывода устройства";
 }
 
 void TestPeModul::refusals() {
     QFETCH(Refusal, refusal);
     QFETCH(bool, openError);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     std::string path = dir.filePath("target").toStdString();
     QProcess running;
     int socketFd = -1;
+    SystemCallsGuard guard;
 
     switch (refusal) {
     case Refusal::Missing:
@@ -162,6 +231,35 @@ void TestPeModul::refusals() {
         QVERIFY(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
         break;
     }
+    case Refusal::CharacterDevice:
+        path = "/dev/null";
+        break;
+    case Refusal::ThroughAFile:
+        path = WriteFile(dir, "plain", "MZ") + "/inner.exe";
+        break;
+    case Refusal::LinkLoop: {
+        const std::string other = dir.filePath("other").toStdString();
+        QVERIFY(::symlink(other.c_str(), path.c_str()) == 0);
+        QVERIFY(::symlink(path.c_str(), other.c_str()) == 0);
+        break;
+    }
+    case Refusal::NameTooLong:
+        path = dir.filePath(QString(300, 'x')).toStdString();
+        break;
+    case Refusal::NoPermission:
+    case Refusal::ReadOnlyFileSystem:
+        path = WriteFile(dir, "target", MzHeader(0x40, 0x40));
+        failingOpenError = refusal == Refusal::NoPermission ? EACCES : EROFS;
+        mz::Sys().openat = &FailingReopen;
+        break;
+    case Refusal::ReadOnlyBlockDevice:
+        path = WriteFile(dir, "target", MzHeader(0x40, 0x40));
+        mz::Sys().fstat = &BlockDeviceStat;
+        break;
+    case Refusal::ReadFails:
+        path = WriteFile(dir, "target", MzHeader(0x40, 0x40));
+        mz::Sys().read = &FailingRead;
+        break;
     }
 
     MessageRecorder recorder;
@@ -171,8 +269,12 @@ void TestPeModul::refusals() {
     QVERIFY(!mz::ReadDosHeader(path, header));
     QVERIFY2(clock.elapsed() < 2000, "the reader must not wait on the file");
 
-    QCOMPARE(recorder.messages.size(), size_t(1));
-    QCOMPARE(recorder.messages.front(), (openError ? kOpenError : kReadError) + path);
+    QCOMPARE(recorder.refusals.size(), size_t(1));
+    const mz::Refusal& got = recorder.refusals.front();
+    QCOMPARE(got.message, (openError ? kOpenError : kReadError) + path);
+    QCOMPARE(got.stage, openError ? mz::Stage::Open : mz::Stage::Read);
+    QCOMPARE(QString::fromStdString(got.reason), reason);
+    QVERIFY(got.cause.error != 0);
     // Neither the name nor a link's target may come into existence.
     if (refusal == Refusal::Missing)
         QVERIFY(!QFileInfo::exists(QString::fromStdString(path)));
@@ -185,6 +287,124 @@ void TestPeModul::refusals() {
     }
     if (socketFd >= 0)
         ::close(socketFd);
+}
+
+void TestPeModul::pipeKeepsItsDataAndItsWaiters() {
+    QTemporaryDir dir;
+    const std::string full = dir.filePath("full").toStdString();
+    const std::string waiting = dir.filePath("waiting").toStdString();
+    QVERIFY(::mkfifo(full.c_str(), 0644) == 0 && ::mkfifo(waiting.c_str(), 0644) == 0);
+    // A writer that has put bytes in the pipe and still holds it open.
+    const int writer = ::open(full.c_str(), O_RDWR | O_NONBLOCK);
+    QVERIFY(writer >= 0);
+    const QByteArray data = MzHeader(0x40, 0x40) + "tail";
+    QCOMPARE(::write(writer, data.constData(), data.size()), ssize_t(data.size()));
+    // A reader blocked in open, waiting for a writer to come.
+    std::atomic<bool> readerOpened{false};
+    std::thread reader([&] {
+        const int fd = ::open(waiting.c_str(), O_RDONLY);
+        readerOpened = true;
+        if (fd >= 0)
+            ::close(fd);
+    });
+
+    MessageRecorder recorder;
+    mz::IMAGE_DOS_HEADER header = Zeroed();
+    QVERIFY(!mz::ReadDosHeader(full, header));
+    QVERIFY(!mz::ReadDosHeader(waiting, header));
+    QCOMPARE(recorder.refusals.size(), size_t(2));
+    QTest::qWait(200);
+    const bool releasedByReader = readerOpened;
+
+    // Release the waiting reader before any check can leave it hanging.
+    const int release = ::open(waiting.c_str(), O_WRONLY | O_NONBLOCK);
+    reader.join();
+    if (release >= 0)
+        ::close(release);
+    QVERIFY2(!releasedByReader, "a reader blocked in open was released");
+
+    QByteArray left(data.size() + 16, '\0');
+    const ssize_t got = ::read(writer, left.data(), left.size());
+    ::close(writer);
+    QCOMPARE(got, ssize_t(data.size()));
+    left.truncate(got);
+    QCOMPARE(left, data);
+}
+
+void TestPeModul::terminalKeepsWhatWasTypedAhead() {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0);
+    QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    const std::string terminal = ::ptsname(master);
+    const int slave = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(slave >= 0);
+    const char typed[] = "typed ahead\n";
+    QCOMPARE(::write(master, typed, sizeof typed - 1), ssize_t(sizeof typed - 1));
+    QTest::qWait(50);
+
+    MessageRecorder recorder;
+    mz::IMAGE_DOS_HEADER header = Zeroed();
+    QVERIFY(!mz::ReadDosHeader(terminal, header));
+    QCOMPARE(recorder.refusals.size(), size_t(1));
+    QCOMPARE(recorder.refusals.front().reason, std::string("это символьное устройство, а не файл"));
+
+    char left[64] = {};
+    const ssize_t got = ::read(slave, left, sizeof left);
+    ::close(slave);
+    ::close(master);
+    QCOMPARE(QByteArray(left, int(std::max<ssize_t>(got, 0))), QByteArray(typed));
+}
+
+void TestPeModul::accessTimeAskedOnlyWhereAllowed_data() {
+    QTest::addColumn<bool>("owner");
+    QTest::newRow("the file's owner") << true;
+    QTest::newRow("another user") << false;
+}
+
+// One probe that opens nothing, then one real open; O_NOATIME only where the
+// kernel grants it, so no open is ever refused for asking it.
+void TestPeModul::accessTimeAskedOnlyWhereAllowed() {
+    QFETCH(bool, owner);
+    if (!owner && ::geteuid() != 0)
+        QSKIP("needs root to act as another user");
+    QTemporaryDir dir;
+    QVERIFY(::chmod(dir.path().toUtf8().constData(), 0755) == 0);
+    const std::string path = WriteFile(dir, "shared.exe", "MZ");
+    QVERIFY(::chmod(path.c_str(), 0666) == 0);
+
+    // Another user is a child process that gives up root; it reports by its
+    // exit status what it saw. Forked after the parent has inspected files,
+    // it also shows that a child reopens among its own descriptors.
+    const pid_t child = owner ? 0 : ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (!owner &&
+            (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0))
+            ::_exit(10);
+        SystemCallsGuard guard;
+        mz::Sys().open = &CountingOpen;
+        mz::Sys().openat = &CountingOpenAt;
+        opens.clear();
+        mz::IMAGE_DOS_HEADER header = Zeroed();
+        const bool read = mz::ReadDosHeader(path, header);
+        int status = 0;
+        if (!read)
+            status = 11;
+        else if (opens.size() != 2)
+            status = 12;
+        else if ((opens[0] & O_PATH) == 0 || (opens[1] & O_ACCMODE) != O_RDWR)
+            status = 13;
+        else if (((opens[1] & O_NOATIME) != 0) != owner)
+            status = 14;
+        if (!owner)
+            ::_exit(status);
+        QCOMPARE(status, 0);
+        return;
+    }
+    int status = -1;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 void TestPeModul::pathIsUsedAsGiven() {
@@ -205,16 +425,12 @@ void TestPeModul::pathIsUsedAsGiven() {
 
 void TestPeModul::unusualPaths_data() {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<bool>("opens");
-    QTest::newRow("4,000 characters") << "long" << true;
-    QTest::newRow("newline in the name") << "newline" << true;
-    QTest::newRow("symbolic link loop") << "loop" << false;
-    QTest::newRow("through a file as if a folder") << "not-a-folder" << false;
+    QTest::newRow("4,000 characters") << "long";
+    QTest::newRow("newline in the name") << "newline";
 }
 
 void TestPeModul::unusualPaths() {
     QFETCH(QString, kind);
-    QFETCH(bool, opens);
     QTemporaryDir dir;
     std::string path;
     if (kind == "long") {
@@ -228,27 +444,16 @@ void TestPeModul::unusualPaths() {
         file.write(MzHeader(0x40, 0x40));
         file.close();
         QCOMPARE(QString::fromStdString(path).size(), 4000);
-    } else if (kind == "newline") {
-        path = WriteFile(dir, "two\nlines.exe", MzHeader(0x40, 0x40));
-    } else if (kind == "loop") {
-        path = dir.filePath("a").toStdString();
-        const std::string other = dir.filePath("b").toStdString();
-        QVERIFY(::symlink(other.c_str(), path.c_str()) == 0);
-        QVERIFY(::symlink(path.c_str(), other.c_str()) == 0);
     } else {
-        path = WriteFile(dir, "plain", "MZ") + "/inner.exe";
+        path = WriteFile(dir, "two\nlines.exe", MzHeader(0x40, 0x40));
     }
 
     MessageRecorder recorder;
     mz::VectorLines lines;
-    QCOMPARE(mz::InspectFile(path, lines), opens);
-    if (opens) {
-        QVERIFY(recorder.messages.empty());
-        QCOMPARE(lines.lines.size(), size_t(25));
-        QCOMPARE(lines.lines.back(), std::string(mz::kWindowsLine));
-    } else {
-        QCOMPARE(recorder.messages, std::vector<std::string>{kOpenError + path});
-    }
+    QVERIFY(mz::InspectFile(path, lines));
+    QVERIFY(recorder.messages.empty());
+    QCOMPARE(lines.lines.size(), size_t(25));
+    QCOMPARE(lines.lines.back(), std::string(mz::kWindowsLine));
 }
 
 namespace {

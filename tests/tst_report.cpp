@@ -188,8 +188,9 @@ void TestReport::fileReplacedBeforeMeasuring_data() {
 
     QTest::newRow("removed") << "nothing" << ENOENT << "файл не найден";
     QTest::newRow("replaced by a directory") << "directory" << EISDIR << "это папка, а не файл";
-    QTest::newRow("replaced by a named pipe") << "pipe" << ESPIPE << "у файла нет длины";
-    QTest::newRow("made read-only") << "read-only" << EACCES << "доступ запрещён";
+    QTest::newRow("replaced by a named pipe")
+        << "pipe" << ESPIPE << "это именованный канал, а не файл";
+    QTest::newRow("made read-only") << "read-only" << EACCES << "файл только для чтения";
 }
 
 void TestReport::fileReplacedBeforeMeasuring() {
@@ -221,10 +222,10 @@ void TestReport::fileReplacedBeforeMeasuring() {
         QFAIL("the length measurement must throw");
     } catch (const mz::FileIOError& thrown) {
         QCOMPARE(thrown.error(), error);
-        QCOMPARE(thrown.path(), path);
-        const QString what = QString::fromStdString(thrown.what());
-        QVERIFY2(what.contains(QString::fromStdString(path)), qPrintable(what));
-        QVERIFY2(what.contains(errorText), qPrintable(what));
+        QCOMPARE(thrown.refusal().stage, mz::Stage::Length);
+        QCOMPARE(std::string(thrown.what()),
+                 "Ошибка ввода-вывода " + std::to_string(error) + " при обращении к файлу " + path);
+        QCOMPARE(QString::fromStdString(thrown.refusal().reason), errorText);
     }
     QVERIFY2(clock.elapsed() < 2000, "the measurement must not wait on the file");
     QCOMPARE(lines.lines.size(), size_t(23)); // the chosen-file line and the first 22

@@ -15,15 +15,19 @@ int SysOpen(const char* path, int flags) {
     return ::open(path, flags);
 }
 
+int SysOpenAt(int directory, const char* path, int flags) {
+    return ::openat(directory, path, flags);
+}
+
 MessageHook& Hook() {
-    static MessageHook hook = [](const std::string& text) {
-        std::fprintf(stderr, "%s\n", text.c_str());
+    static MessageHook hook = [](const Refusal& refusal) {
+        std::fprintf(stderr, "%s (%s)\n", refusal.message.c_str(), refusal.reason.c_str());
     };
     return hook;
 }
 
-// Russian wording for the errors a user can meet here; anything rarer falls
-// back to the C library's text.
+// Russian wording for the errors a user can meet here or while writing
+// output; anything rarer falls back to the C library's text.
 const char* RussianErrorText(int error) {
     switch (error) {
     case ENOENT:
@@ -42,9 +46,15 @@ const char* RussianErrorText(int error) {
     case ENOTDIR:
         return "часть пути не является папкой";
     case ESPIPE:
-        return "у файла нет длины (канал или устройство)";
+        return "у файла нет длины";
     case ENXIO:
-        return "устройство или сокет недоступны";
+        return "устройство или адрес недоступны";
+    case ENODEV:
+        return "нет такого устройства";
+    case ENOTBLK:
+        return "требуется блочное устройство";
+    case ENOMEDIUM:
+        return "в устройстве нет носителя";
     case EROFS:
         return "файловая система только для чтения";
     case EBUSY:
@@ -52,43 +62,200 @@ const char* RussianErrorText(int error) {
     case EIO:
         return "ошибка ввода-вывода устройства";
     case EOVERFLOW:
+    case EFBIG:
         return "файл слишком велик";
+    case ENOSPC:
+        return "на устройстве не осталось места";
+    case EDQUOT:
+        return "превышена дисковая квота";
+    case EPIPE:
+        return "канал закрыт читающей стороной";
+    case EAGAIN:
+        return "ресурс временно недоступен";
+    case EINTR:
+        return "системный вызов прерван";
+    case ENOMEM:
+        return "недостаточно памяти";
+    case EMFILE:
+        return "процесс открыл слишком много файлов";
+    case ENFILE:
+        return "в системе открыто слишком много файлов";
+    case EBADF:
+        return "неверный дескриптор файла";
+    case EINVAL:
+        return "недопустимый аргумент";
+    case ESTALE:
+        return "файл на сетевом диске больше недоступен";
+    case ETIMEDOUT:
+        return "время ожидания истекло";
+    case ENOLCK:
+        return "нет свободных блокировок";
+    case EOPNOTSUPP:
+        return "операция не поддерживается";
     default:
         return nullptr;
     }
 }
 
-// The open shared by the reader and the length measurement; `status` is what
-// fstat said of the opened file.
-int OpenChecked(const std::string& path, struct stat& status) {
-    // No O_CREAT, so a missing name never becomes a file; O_NONBLOCK, so a
-    // FIFO or a device can neither stall the open nor the read.
-    const int flags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    // Reading must not even touch the access time; O_NOATIME is allowed only
-    // to the owner, so others fall back to a plain open.
-    int fd = Sys().open(path.c_str(), flags | O_NOATIME);
-    if (fd < 0 && errno == EPERM)
-        fd = Sys().open(path.c_str(), flags);
+const char* RuleReason(Rule rule) {
+    switch (rule) {
+    case Rule::NoWriteBit:
+        return "файл только для чтения";
+    case Rule::Directory:
+        return "это папка, а не файл";
+    case Rule::NamedPipe:
+        return "это именованный канал, а не файл";
+    case Rule::Socket:
+        return "это сокет, а не файл";
+    case Rule::CharacterDevice:
+        return "это символьное устройство, а не файл";
+    case Rule::None:
+        break;
+    }
+    return nullptr;
+}
+
+int NearestError(Rule rule) {
+    switch (rule) {
+    case Rule::NoWriteBit:
+        return EACCES;
+    case Rule::Directory:
+        return EISDIR;
+    case Rule::NamedPipe:
+        return ESPIPE;
+    case Rule::Socket:
+        return ENXIO;
+    case Rule::CharacterDevice:
+        return ENOTBLK;
+    case Rule::None:
+        break;
+    }
+    return 0;
+}
+
+// Only regular files and block devices are ever opened for real: opening a
+// FIFO would release its blocked readers and writers and take a writer's
+// bytes, a terminal would lose what was typed ahead.
+Rule KindRule(mode_t mode) {
+    if (S_ISDIR(mode))
+        return Rule::Directory;
+    if (S_ISFIFO(mode))
+        return Rule::NamedPipe;
+    if (S_ISSOCK(mode))
+        return Rule::Socket;
+    if (S_ISCHR(mode))
+        return Rule::CharacterDevice;
+    if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return Rule::NoWriteBit;
+    return Rule::None;
+}
+
+int Refuse(Cause& cause, int error, Rule rule = Rule::None) {
+    cause = Cause{error, rule};
+    errno = error;
+    return -1;
+}
+
+// The kernel lets only the owner (and root) keep the access time untouched;
+// asking for it anyway would cost everyone else a refused open per file.
+bool MayKeepAccessTime(const struct stat& status) {
+    const uid_t user = ::geteuid();
+    return user == 0 || user == status.st_uid;
+}
+
+// The folder of this process's descriptors: a descriptor's entry there names
+// exactly the inode behind it, and a lookup from here costs a fraction of one
+// from the root. Held between calls, but only by the process that opened it:
+// a forked child would otherwise look among its parent's descriptors. -1
+// without /proc.
+int DescriptorFolder() {
+    static int folder = -1;
+    static pid_t owner = 0;
+    const pid_t process = ::getpid();
+    if (owner != process) {
+        if (folder >= 0)
+            ::close(folder);
+        folder = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        owner = process;
+    }
+    return folder;
+}
+
+void DescriptorName(int fd, char (&name)[16]) {
+    char digits[12];
+    int count = 0;
+    unsigned value = static_cast<unsigned>(fd);
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    char* out = name;
+    while (count > 0)
+        *out++ = digits[--count];
+    *out = '\0';
+}
+
+int Reopen(int probe, int flags) {
+    char name[16];
+    DescriptorName(probe, name);
+    int fd = Sys().openat(DescriptorFolder(), name, flags);
+    // Root in a user namespace may still lack the right to O_NOATIME.
+    if (fd < 0 && errno == EPERM && (flags & O_NOATIME))
+        fd = Sys().openat(DescriptorFolder(), name, flags & ~O_NOATIME);
+    return fd;
+}
+
+int ReopenByName(const std::string& path, int flags, const struct stat& checked) {
+    int fd = Sys().open(path.c_str(), flags);
+    if (fd < 0 && errno == EPERM && (flags & O_NOATIME))
+        fd = Sys().open(path.c_str(), flags & ~O_NOATIME);
     if (fd < 0)
         return -1;
-    if (Sys().fstat(fd, &status) != 0) {
+    struct stat opened {};
+    if (Sys().fstat(fd, &opened) != 0 || opened.st_dev != checked.st_dev ||
+        opened.st_ino != checked.st_ino) {
+        CloseFile(fd);
+        errno = ENOENT;
+        return -1;
+    }
+    return fd;
+}
+
+int OpenChecked(const std::string& path, Cause& cause, struct stat& status) {
+    // An O_PATH descriptor opens nothing: no FIFO end, no terminal, no device
+    // driver is touched, and no name swapped in later can be taken instead.
+    const int probe = Sys().open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (probe < 0)
+        return Refuse(cause, errno);
+    if (Sys().fstat(probe, &status) != 0) {
         const int error = errno;
-        CloseFile(fd);
-        errno = error;
-        return -1;
+        CloseFile(probe);
+        return Refuse(cause, error);
     }
-    if (S_ISREG(status.st_mode) && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        CloseFile(fd);
-        errno = EACCES;
-        return -1;
+    if (const Rule rule = KindRule(status.st_mode); rule != Rule::None) {
+        CloseFile(probe);
+        return Refuse(cause, NearestError(rule), rule);
     }
+    // No O_CREAT, so a missing name never becomes a file; O_NONBLOCK, so a
+    // device can neither stall the open nor the read.
+    int flags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (MayKeepAccessTime(status))
+        flags |= O_NOATIME;
+    // Without /proc (a bare chroot) the name is opened again, and the result
+    // kept only if it is the inode that was checked.
+    const int fd =
+        DescriptorFolder() >= 0 ? Reopen(probe, flags) : ReopenByName(path, flags, status);
+    const int error = errno;
+    CloseFile(probe);
+    if (fd < 0)
+        return Refuse(cause, error);
     return fd;
 }
 
 } // namespace
 
 SystemCalls DefaultSystemCalls() {
-    return SystemCalls{&SysOpen, &::read, &::fstat, &::lseek, &::close};
+    return SystemCalls{&SysOpen, &::read, &::fstat, &::lseek, &::close, &SysOpenAt};
 }
 
 SystemCalls& Sys() {
@@ -96,9 +263,39 @@ SystemCalls& Sys() {
     return calls;
 }
 
-int OpenForReadWrite(const std::string& path) {
-    struct stat status {};
-    return OpenChecked(path, status);
+const char* StageName(Stage stage) {
+    switch (stage) {
+    case Stage::Open:
+        return "open";
+    case Stage::Read:
+        return "read";
+    case Stage::Length:
+        return "length";
+    }
+    return "open";
+}
+
+std::string Reason(const Cause& cause) {
+    if (const char* text = RuleReason(cause.rule))
+        return text;
+    // Whether the bit is missing or the whole file system is mounted
+    // read-only, the user can do the same about it.
+    if (cause.error == EROFS)
+        return RuleReason(Rule::NoWriteBit);
+    return ErrorText(cause.error);
+}
+
+Refusal MakeRefusal(Stage stage, Cause cause, std::string message) {
+    Refusal refusal;
+    refusal.stage = stage;
+    refusal.cause = cause;
+    refusal.message = std::move(message);
+    refusal.reason = Reason(cause);
+    return refusal;
+}
+
+int OpenForReadWrite(const std::string& path, Cause& cause, struct stat& status) {
+    return OpenChecked(path, cause, status);
 }
 
 ssize_t ReadOnce(int fd, void* buffer, std::size_t count) {
@@ -121,27 +318,35 @@ std::string ErrorText(int error) {
     return std::strerror(error);
 }
 
-FileIOError::FileIOError(int error, std::string path)
-    : std::runtime_error("Ошибка ввода-вывода " + std::to_string(error) + " (" + ErrorText(error) +
-                         ") при обращении к файлу " + path),
-      error_(error), path_(std::move(path)) {}
+FileIOError::FileIOError(Refusal refusal)
+    : std::runtime_error(refusal.message), refusal_(std::move(refusal)) {}
+
+namespace {
+
+[[noreturn]] void ThrowLengthError(int error, const std::string& path, Rule rule = Rule::None) {
+    throw FileIOError(MakeRefusal(Stage::Length, Cause{error, rule},
+                                  "Ошибка ввода-вывода " + std::to_string(error) +
+                                      " при обращении к файлу " + path));
+}
+
+} // namespace
 
 std::int64_t CheckedFileLength(const std::string& path) {
     struct stat status {};
-    const int fd = OpenChecked(path, status);
+    Cause cause;
+    const int fd = OpenChecked(path, cause, status);
     if (fd < 0)
-        throw FileIOError(errno, path);
-    // Anything but a regular file is asked by seeking to its end: a pipe then
-    // fails (ESPIPE) instead of passing off a zero as its length, and a block
-    // device gives its size.
+        ThrowLengthError(cause.error, path, cause.rule);
+    // A block device's size is where its end is; a regular file's, what
+    // fstat said of the very inode just opened.
     const off_t end = S_ISREG(status.st_mode) ? status.st_size : Sys().lseek(fd, 0, SEEK_END);
     if (end < 0) {
         const int error = errno;
         CloseFile(fd);
-        throw FileIOError(error, path);
+        ThrowLengthError(error, path);
     }
     if (Sys().close(fd) != 0)
-        throw FileIOError(errno, path);
+        ThrowLengthError(errno, path);
     return static_cast<std::int64_t>(end);
 }
 
@@ -149,9 +354,9 @@ MessageHook SetMessageHook(MessageHook hook) {
     return std::exchange(Hook(), std::move(hook));
 }
 
-void ShowMessage(const std::string& text) {
+void ShowMessage(const Refusal& refusal) {
     if (Hook())
-        Hook()(text);
+        Hook()(refusal);
 }
 
 } // namespace mz

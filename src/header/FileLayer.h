@@ -2,7 +2,8 @@
 
 // The small layer between the header core and the operating system: opening
 // a file the way the inspector must, one bounded read, the checked length
-// measurement and the message hook. Everything above it is portable C++.
+// measurement, the reasons for a refusal and the message hook. Everything
+// above it is portable C++.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,16 +24,46 @@ struct SystemCalls {
     int (*fstat)(int fd, struct stat* status);
     off_t (*lseek)(int fd, off_t offset, int whence);
     int (*close)(int fd);
+    int (*openat)(int directory, const char* path, int flags);
 };
 
 SystemCalls& Sys();
 SystemCalls DefaultSystemCalls();
 
-// Opens an existing file for reading and writing without ever creating,
-// truncating or blocking. A regular file with no write bit counts as
-// read-only and is refused even for root, who would otherwise pass.
-// Returns a descriptor, or -1 with errno set.
-int OpenForReadWrite(const std::string& path);
+// Where an inspection stopped.
+enum class Stage { Open, Read, Length };
+const char* StageName(Stage stage); // "open", "read", "length"
+
+// Refusals that are rules of ours rather than the kernel's answer.
+enum class Rule { None, NoWriteBit, Directory, NamedPipe, Socket, CharacterDevice };
+
+// Why the layer refused or failed: an errno, or a rule with the errno that
+// comes nearest to it (EACCES, EISDIR, ESPIPE, ENXIO, ENOTBLK).
+struct Cause {
+    int error = 0;
+    Rule rule = Rule::None;
+};
+
+// The one table of reasons every front end shows, in Russian.
+std::string Reason(const Cause& cause);
+
+// A failure as the user must see it: the exact message and why.
+struct Refusal {
+    Stage stage = Stage::Open;
+    Cause cause;
+    std::string message;
+    std::string reason;
+};
+
+Refusal MakeRefusal(Stage stage, Cause cause, std::string message);
+
+// Opens an existing regular file or block device for reading and writing
+// without ever creating, truncating or blocking, and without opening anything
+// else at all: the kind is checked on the very inode that is then opened. One
+// with no write bit counts as read-only and is refused even for root, who
+// would otherwise pass. Returns a descriptor, or -1 with `cause` set; `status`
+// is what fstat said of the file.
+int OpenForReadWrite(const std::string& path, Cause& cause, struct stat& status);
 
 // One read of at most `count` bytes from the current position; EINTR is
 // retried because it says nothing about the file. Returns bytes read or -1.
@@ -44,16 +75,16 @@ void CloseFile(int fd);
 // know it.
 std::string ErrorText(int error);
 
-// An input/output failure of the checked length measurement.
+// An input/output failure of the checked length measurement; what() is the
+// refusal's message.
 class FileIOError : public std::runtime_error {
 public:
-    FileIOError(int error, std::string path);
-    int error() const { return error_; }
-    const std::string& path() const { return path_; }
+    explicit FileIOError(Refusal refusal);
+    const Refusal& refusal() const { return refusal_; }
+    int error() const { return refusal_.cause.error; }
 
 private:
-    int error_;
-    std::string path_;
+    Refusal refusal_;
 };
 
 // Opens `path` under the same rules as the reader, takes its length in bytes
@@ -63,9 +94,9 @@ std::int64_t CheckedFileLength(const std::string& path);
 
 // A modal notice with one OK button in the window; a recorder in tests; a line
 // on standard error for the command line. Must return only once dismissed.
-using MessageHook = std::function<void(const std::string& text)>;
+using MessageHook = std::function<void(const Refusal& refusal)>;
 // Returns the hook it replaces, so that a caller can put it back.
 MessageHook SetMessageHook(MessageHook hook);
-void ShowMessage(const std::string& text);
+void ShowMessage(const Refusal& refusal);
 
 } // namespace mz

@@ -44,19 +44,23 @@ void DecodeDosHeader(const unsigned char* bytes, std::size_t size, IMAGE_DOS_HEA
 }
 
 bool ReadDosHeader(const std::string& path, IMAGE_DOS_HEADER& header) {
-    const int fd = OpenForReadWrite(path);
+    Cause cause;
+    struct stat status {};
+    const int fd = OpenForReadWrite(path, cause, status);
     if (fd < 0) {
-        ShowMessage("ReadDosHeader.Ошибка открытия файла " + path);
+        ShowMessage(MakeRefusal(Stage::Open, cause, "ReadDosHeader.Ошибка открытия файла " + path));
         return false;
     }
     unsigned char buffer[kDosHeaderSize] = {};
     const ssize_t got = ReadOnce(fd, buffer, sizeof buffer);
-    bool ok = got >= 0;
+    const int error = errno;
+    const bool ok = got >= 0;
     if (ok)
         DecodeDosHeader(buffer, static_cast<std::size_t>(got), header);
     CloseFile(fd);
     if (!ok)
-        ShowMessage("ReadDosHeader.Ошибка чтения файла " + path);
+        ShowMessage(
+            MakeRefusal(Stage::Read, Cause{error}, "ReadDosHeader.Ошибка чтения файла " + path));
     return ok;
 }
 

@@ -49,7 +49,8 @@ void DecodeDosHeader(const unsigned char* bytes, std::size_t size, IMAGE_DOS_HEA
 
 // Opens `path` (UTF-8, used as given) for reading and writing, reads at most
 // its first 64 bytes into `header` and closes it. On failure the user has
-// been shown why, through ShowMessage, and the result is false.
+// been shown the message and its reason through ShowMessage, and the result
+// is false.
 bool ReadDosHeader(const std::string& path, IMAGE_DOS_HEADER& header);
 
 } // namespace mz

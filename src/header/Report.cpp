@@ -70,6 +70,45 @@ void AppendHexDigits(std::string& text, std::uint32_t value, int digits) {
         text += reversed[--count];
 }
 
+const char* VerdictLine(Verdict verdict) {
+    switch (verdict) {
+    case Verdict::NotExecutable:
+        return kNotExecutableLine;
+    case Verdict::Dos:
+        return kDosLine;
+    case Verdict::Windows:
+        return kWindowsLine;
+    }
+    return kNotExecutableLine;
+}
+
+const char* VerdictName(Verdict verdict) {
+    switch (verdict) {
+    case Verdict::NotExecutable:
+        return "not-exe";
+    case Verdict::Dos:
+        return "dos";
+    case Verdict::Windows:
+        return "windows";
+    }
+    return "not-exe";
+}
+
+Judgement JudgeHeader(const IMAGE_DOS_HEADER& header, const std::string& path) {
+    Judgement judgement;
+    if (header.e_magic != kMzSignature)
+        return judgement;
+    judgement.verdict = Verdict::Dos;
+    // Only here is the file touched again, and only for its length.
+    if (header.e_lfarlc < kMinRelocationOffset || header.e_lfanew < kMinNewHeaderOffset)
+        return judgement;
+    judgement.measured = true;
+    judgement.length = CheckedFileLength(path);
+    if (judgement.length >= static_cast<std::int64_t>(header.e_lfanew))
+        judgement.verdict = Verdict::Windows;
+    return judgement;
+}
+
 void ReportHeader(const IMAGE_DOS_HEADER& header, const std::string& path, LineList& lines) {
     for (const FieldLine& field : kFieldLines) {
         std::string line;
@@ -80,19 +119,12 @@ void ReportHeader(const IMAGE_DOS_HEADER& header, const std::string& path, LineL
     }
     lines.Append("");
 
-    if (header.e_magic != kMzSignature) {
-        lines.Append(kNotExecutableLine);
-        return;
+    const Judgement judgement = JudgeHeader(header, path);
+    if (judgement.measured) {
+        lines.Append(std::string(kLengthLabel) + std::to_string(judgement.length));
+        lines.Append("");
     }
-    // Only here is the file touched again, and only for its length.
-    if (header.e_lfarlc < kMinRelocationOffset || header.e_lfanew < kMinNewHeaderOffset) {
-        lines.Append(kDosLine);
-        return;
-    }
-    const std::int64_t length = CheckedFileLength(path);
-    lines.Append(std::string(kLengthLabel) + std::to_string(length));
-    lines.Append("");
-    lines.Append(length < static_cast<std::int64_t>(header.e_lfanew) ? kDosLine : kWindowsLine);
+    lines.Append(VerdictLine(judgement.verdict));
 }
 
 bool InspectFile(const std::string& path, LineList& lines) {

@@ -32,6 +32,21 @@ inline constexpr char kChosenFileLabel[] = "Выбрали файл - ";
 inline constexpr char kNoFileChosenLine[] = "Файл не выбрали";
 inline constexpr char kReaderFailedLine[] = "Ошибка ReadDosHeader";
 
+enum class Verdict { NotExecutable, Dos, Windows };
+const char* VerdictLine(Verdict verdict); // the line the report ends with
+const char* VerdictName(Verdict verdict); // "not-exe", "dos", "windows"
+
+struct Judgement {
+    Verdict verdict = Verdict::NotExecutable;
+    bool measured = false; // the verdict needed the file's length
+    std::int64_t length = 0;
+};
+
+// The verdict on a header read from `path`, measuring the file where the
+// verdict needs its length; may throw FileIOError. The report is built on it,
+// so every front end judges with the same code.
+Judgement JudgeHeader(const IMAGE_DOS_HEADER& header, const std::string& path);
+
 // Appends `value` as uppercase hexadecimal, zero-padded to at least `digits`.
 void AppendHexDigits(std::string& text, std::uint32_t value, int digits);
 

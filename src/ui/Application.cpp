@@ -8,7 +8,6 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMap>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QResource>
@@ -17,7 +16,6 @@
 #include <QTranslator>
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 namespace {
@@ -110,13 +108,6 @@ QIcon MainIcon() {
     return QIcon(new TLazyIconEngine({16, 32, 48, 64, 128, 256}));
 }
 
-void Show(QWidget* parent, QMessageBox::Icon icon, const std::string& text) {
-    QMessageBox box(icon, kApplicationName, QString::fromStdString(text), QMessageBox::Ok, parent);
-    // Paths may hold "<" or "&": show them, never interpret them.
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-}
-
 } // namespace
 
 void SetUpApplication(QApplication& application) {
@@ -127,12 +118,4 @@ void SetUpApplication(QApplication& application) {
     // metric-compatible ones (fonts-liberation2) before anything else.
     QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "DejaVu Sans"});
     QFont::insertSubstitutions("Courier New", {"Liberation Mono", "DejaVu Sans Mono"});
-}
-
-void ShowModalMessage(QWidget* parent, const std::string& text) {
-    Show(parent, QMessageBox::NoIcon, text);
-}
-
-void ShowErrorReport(QWidget* parent, const std::string& text) {
-    Show(parent, QMessageBox::Critical, text);
 }

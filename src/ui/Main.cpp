@@ -1,6 +1,6 @@
 #include "Main.h"
 
-#include "Application.h"
+#include "Boxes.h"
 #include "FileLayer.h"
 #include "OpenDialog.h"
 #include "PaneLines.h"
@@ -58,7 +58,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
     previousMessageHook_ =
-        mz::SetMessageHook([this](const std::string& text) { ShowModalMessage(this, text); });
+        mz::SetMessageHook([this](const mz::Refusal& refusal) { ShowModalMessage(this, refusal); });
 
     Button3->setFocus();
     FormCreate();
@@ -96,9 +96,14 @@ void TForm1::InspectChosenFile(const QString& chosen) {
     // program: report it and leave the pane as it stands.
     try {
         mz::InspectFile(path, lines);
+    } catch (const mz::FileIOError& error) {
+        lines.Flush();
+        ShowErrorReport(this, error.refusal());
     } catch (const std::exception& error) {
         lines.Flush();
-        ShowErrorReport(this, error.what());
+        mz::Refusal unexpected;
+        unexpected.message = error.what();
+        ShowErrorReport(this, unexpected);
     }
 }
 
