@@ -130,10 +130,10 @@ int main(int argc, char** argv) {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     std::printf("start-up to first paint, median of %d runs each (platform %s):\n", runs,
                 platform ? platform : "default");
-    std::printf("  same widgets, nothing else: CPU %.1f ms, peak memory %.0f KiB\n",
-                Median(cpu[0]), Median(rss[0]));
-    std::printf("  the window as it starts:    CPU %.1f ms, peak memory %.0f KiB\n",
-                Median(cpu[1]), Median(rss[1]));
+    std::printf("  same widgets, nothing else: CPU %.1f ms, peak memory %.0f KiB\n", Median(cpu[0]),
+                Median(rss[0]));
+    std::printf("  the window as it starts:    CPU %.1f ms, peak memory %.0f KiB\n", Median(cpu[1]),
+                Median(rss[1]));
     std::printf("  ratio of CPU %.2fx, extra memory %+.0f KiB\n", Median(cpu[1]) / Median(cpu[0]),
                 Median(rss[1]) - Median(rss[0]));
     return 0;

@@ -13,8 +13,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFontMetrics>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>

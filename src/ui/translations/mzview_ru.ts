@@ -4,20 +4,24 @@
 <context>
     <name>QAbstractFileIconProvider</name>
     <message>
+        <location filename="../OpenDialog.cpp" line="34"/>
         <source>Folder</source>
         <comment>All other platforms</comment>
         <translation>Папка</translation>
     </message>
     <message>
+        <location filename="../OpenDialog.cpp" line="35"/>
         <source>Drive</source>
         <translation>Диск</translation>
     </message>
     <message>
+        <location filename="../OpenDialog.cpp" line="36"/>
         <source>Shortcut</source>
         <comment>All other platforms</comment>
         <translation>Ссылка</translation>
     </message>
     <message>
+        <location filename="../OpenDialog.cpp" line="37"/>
         <source>Unknown</source>
         <translation>Неизвестный</translation>
     </message>
@@ -25,6 +29,7 @@
 <context>
     <name>QPlatformTheme</name>
     <message>
+        <location filename="../OpenDialog.cpp" line="38"/>
         <source>OK</source>
         <translation>ОК</translation>
     </message>
@@ -32,6 +37,7 @@
 <context>
     <name>TOpenDialog</name>
     <message numerus="yes">
+        <location filename="../OpenDialog.cpp" line="98"/>
         <source>%Ln byte(s)</source>
         <translation>
             <numerusform>%Ln байт</numerusform>
@@ -40,26 +46,32 @@
         </translation>
     </message>
     <message>
+        <location filename="../OpenDialog.cpp" line="88"/>
         <source>%1 KiB</source>
         <translation>%1 КиБ</translation>
     </message>
     <message>
+        <location filename="../OpenDialog.cpp" line="88"/>
         <source>%1 MiB</source>
         <translation>%1 МиБ</translation>
     </message>
     <message>
+        <location filename="../OpenDialog.cpp" line="89"/>
         <source>%1 GiB</source>
         <translation>%1 ГиБ</translation>
     </message>
     <message>
+        <location filename="../OpenDialog.cpp" line="89"/>
         <source>%1 TiB</source>
         <translation>%1 ТиБ</translation>
     </message>
     <message>
+        <location filename="../OpenDialog.cpp" line="90"/>
         <source>%1 PiB</source>
         <translation>%1 ПиБ</translation>
     </message>
     <message>
+        <location filename="../OpenDialog.cpp" line="90"/>
         <source>%1 EiB</source>
         <translation>%1 ЭиБ</translation>
     </message>
