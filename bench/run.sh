@@ -12,7 +12,7 @@ cmake --build build-bench --target bench_core bench_pane first_paint startup mzd
 echo "== machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 echo "== header core against the bare system calls"
 build-bench/bench/bench_core --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-echo "== one 25-line report appended to the pane (offscreen)"
+echo "== one 26-line report appended to the pane (offscreen)"
 QT_QPA_PLATFORM=offscreen build-bench/bench/bench_pane 2>/dev/null
 echo "== start to first paint"
 QT_QPA_PLATFORM=offscreen build-bench/bench/first_paint 20 2>/dev/null
