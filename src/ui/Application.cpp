@@ -112,6 +112,8 @@ QIcon MainIcon() {
 
 void SetUpApplication(QApplication& application) {
     QCoreApplication::setApplicationName(kApplicationName);
+    // Lets a desktop match the window to its entry and metadata.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.mzview.mzview"));
     LoadRussianQtTexts(application);
     QApplication::setWindowIcon(MainIcon());
     // The layout was drawn with these two fonts; where they are missing, take
