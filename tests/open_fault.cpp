@@ -95,4 +95,33 @@ int openat64(int directory, const char* path, int flags, ...) {
     return real(directory, path, flags, mode);
 }
 
+// What a build with _FORTIFY_SOURCE calls instead of the two-argument forms.
+int __open_2(const char* path, int flags) {
+    if (Fails(path))
+        return -1;
+    static const auto real = Next<int (*)(const char*, int)>("__open_2");
+    return real(path, flags);
+}
+
+int __open64_2(const char* path, int flags) {
+    if (Fails(path))
+        return -1;
+    static const auto real = Next<int (*)(const char*, int)>("__open64_2");
+    return real(path, flags);
+}
+
+int __openat_2(int directory, const char* path, int flags) {
+    if (Fails(path))
+        return -1;
+    static const auto real = Next<int (*)(int, const char*, int)>("__openat_2");
+    return real(directory, path, flags);
+}
+
+int __openat64_2(int directory, const char* path, int flags) {
+    if (Fails(path))
+        return -1;
+    static const auto real = Next<int (*)(int, const char*, int)>("__openat64_2");
+    return real(directory, path, flags);
+}
+
 } // extern "C"

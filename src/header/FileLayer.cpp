@@ -195,13 +195,13 @@ void DescriptorName(int fd, char (&name)[16]) {
     *out = '\0';
 }
 
-int Reopen(int probe, int flags) {
+int Reopen(int folder, int probe, int flags) {
     char name[16];
     DescriptorName(probe, name);
-    int fd = Sys().openat(DescriptorFolder(), name, flags);
+    int fd = Sys().openat(folder, name, flags);
     // Root in a user namespace may still lack the right to O_NOATIME.
     if (fd < 0 && errno == EPERM && (flags & O_NOATIME))
-        fd = Sys().openat(DescriptorFolder(), name, flags & ~O_NOATIME);
+        fd = Sys().openat(folder, name, flags & ~O_NOATIME);
     return fd;
 }
 
@@ -243,8 +243,8 @@ int OpenChecked(const std::string& path, Cause& cause, struct stat& status) {
         flags |= O_NOATIME;
     // Without /proc (a bare chroot) the name is opened again, and the result
     // kept only if it is the inode that was checked.
-    const int fd =
-        DescriptorFolder() >= 0 ? Reopen(probe, flags) : ReopenByName(path, flags, status);
+    const int folder = DescriptorFolder();
+    const int fd = folder >= 0 ? Reopen(folder, probe, flags) : ReopenByName(path, flags, status);
     const int error = errno;
     CloseFile(probe);
     if (fd < 0)

@@ -3,6 +3,7 @@
 #include "Boxes.h"
 #include "DroppedFiles.h"
 #include "FileLayer.h"
+#include "OpenDialog.h"
 #include "PaneLines.h"
 #include "Placement.h"
 #include "Report.h"
@@ -27,19 +28,6 @@
 TForm1* Form1 = nullptr;
 
 namespace {
-
-void SetUpOpenDialog(QFileDialog& dialog) {
-    dialog.setObjectName("OpenDialog1");
-    dialog.setWindowTitle("Диалог выбора файла");
-    // Qt's own dialog behaves the same on every desktop and, unlike the
-    // native ones, returns a typed name of a file that does not exist.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({"Exe файлы (*.exe)", "Все файлы (*)"});
-    dialog.setDirectory(QDir::currentPath());
-}
 
 // The longest run of inspections between two turns of the event loop, so
 // that the window repaints and answers input while a drop goes on.
@@ -82,8 +70,7 @@ TForm1::~TForm1() {
 
 QFileDialog& TForm1::OpenDialog() {
     if (!OpenDialog1) {
-        OpenDialog1 = new QFileDialog(this);
-        SetUpOpenDialog(*OpenDialog1);
+        OpenDialog1 = new TOpenDialog(this);
     }
     return *OpenDialog1;
 }

@@ -1,0 +1,219 @@
+#include "OpenDialog.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListView>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSettings>
+#include <QSplitter>
+#include <QTreeView>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Qt's texts that its own Russian translation lacks (or leaves in English, as
+// the boxes' "OK"); listed so that lupdate keeps them in the program's
+// translation, which supplies them.
+[[maybe_unused]] const struct {
+    const char* source;
+    const char* comment;
+} kQtTextsWeTranslate[] = {
+    QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Folder", "All other platforms"),
+    QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Drive", ""),
+    QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Shortcut", "All other platforms"),
+    QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Unknown", ""),
+    QT_TRANSLATE_NOOP3("QPlatformTheme", "OK", ""),
+};
+
+// Qt's file dialog reads its history, last folder and layout from the
+// "QtProject" settings when it is made and writes them back when it is
+// destroyed. The program keeps no settings, so those settings live in the
+// resource file system: nothing can be read there that the program did not
+// build in, and nothing can ever be written (every write is refused before
+// any file is touched).
+const char kNoSettings[] = ":/no-settings";
+
+QWidget* WithoutSettings(QWidget* parent) {
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, kNoSettings);
+    return parent;
+}
+
+constexpr int kFileSizeColumn = 1;
+constexpr int kFileDateColumn = 3;
+const QSize kLeastSize(800, 500);
+
+} // namespace
+
+TNameOnlyIconProvider::TNameOnlyIconProvider() {
+    setOptions(DontUseCustomDirectoryIcons);
+}
+
+QIcon TNameOnlyIconProvider::icon(const QFileInfo& info) const {
+    if (!info.isFile())
+        return QFileIconProvider::icon(info); // folders and the like: never read
+    const QMimeType type =
+        QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    const QIcon themed =
+        QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+    return themed.isNull() ? QFileIconProvider::icon(File) : themed;
+}
+
+QString TNameOnlyIconProvider::type(const QFileInfo& info) const {
+    if (!info.isFile())
+        return QFileIconProvider::type(info);
+    const QMimeType type =
+        QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    return type.comment().isEmpty() ? type.name() : type.comment();
+}
+
+QString RussianDataSize(qint64 bytes) {
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    // Powers of 1024, as Qt's own list shows them.
+    static const char* const kUnits[] = {
+        QT_TRANSLATE_NOOP("TOpenDialog", "%1 KiB"), QT_TRANSLATE_NOOP("TOpenDialog", "%1 MiB"),
+        QT_TRANSLATE_NOOP("TOpenDialog", "%1 GiB"), QT_TRANSLATE_NOOP("TOpenDialog", "%1 TiB"),
+        QT_TRANSLATE_NOOP("TOpenDialog", "%1 PiB"), QT_TRANSLATE_NOOP("TOpenDialog", "%1 EiB"),
+    };
+    const quint64 magnitude = bytes < 0 ? 0 - quint64(bytes) : quint64(bytes);
+    int power = 0;
+    while (power < 6 && magnitude >> (10 * (power + 1)))
+        ++power;
+    if (power == 0) {
+        // %Ln: the number in the default locale, which is Russian ("1 000").
+        return QCoreApplication::translate("TOpenDialog", "%Ln byte(s)", nullptr, int(bytes));
+    }
+    const double amount = double(bytes) / std::pow(1024.0, power);
+    return QCoreApplication::translate("TOpenDialog", kUnits[power - 1])
+        .arg(russian.toString(amount, 'f', 2));
+}
+
+QVariant TRussianSizesAndDates::data(const QModelIndex& index, int role) const {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || !files || !index.isValid())
+        return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    if (index.column() == kFileSizeColumn && !files->isDir(source))
+        return RussianDataSize(files->size(source));
+    if (index.column() == kFileDateColumn)
+        return QLocale(QLocale::Russian, QLocale::Russia)
+            .toString(files->lastModified(source), QLocale::ShortFormat);
+    return QIdentityProxyModel::data(index, role);
+}
+
+QStringList LocalFilesOfAddresses(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (!trimmed.startsWith("file:", Qt::CaseInsensitive))
+        return {};
+    // Several addresses come separated by line breaks or spaces (their own
+    // spaces are percent-encoded); a single one typed by hand may hold spaces.
+    QStringList addresses = trimmed.split(QRegularExpression("\\s+"));
+    const bool allAddresses = std::all_of(addresses.begin(), addresses.end(), [](const QString& a) {
+        return a.startsWith("file:", Qt::CaseInsensitive);
+    });
+    if (!allAddresses)
+        addresses = QStringList{trimmed};
+    QStringList files;
+    for (const QString& address : addresses) {
+        const QUrl url(address);
+        const QString host = url.host();
+        if (!url.isValid() || !url.isLocalFile() ||
+            !(host.isEmpty() || host.compare("localhost", Qt::CaseInsensitive) == 0))
+            return {};
+        const QString path = url.path(QUrl::FullyDecoded);
+        if (path.isEmpty())
+            return {};
+        files << path;
+    }
+    return files;
+}
+
+TOpenDialog::TOpenDialog(QWidget* parent)
+    : QFileDialog(WithoutSettings(parent)), sizesAndDates_(new TRussianSizesAndDates(this)) {
+    // Before the event loop runs again: the first listing's types and icons
+    // are taken when its results arrive, and they must come from here.
+    setIconProvider(&iconProvider_);
+    setObjectName("OpenDialog1");
+    setWindowTitle("Диалог выбора файла");
+    // Qt's own dialog behaves the same on every desktop and, unlike the
+    // native ones, returns a typed name of a file that does not exist.
+    setOption(QFileDialog::DontUseNativeDialog);
+    setOption(QFileDialog::HideNameFilterDetails);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setFileMode(QFileDialog::AnyFile);
+    setViewMode(QFileDialog::Detail);
+    setNameFilters({"Exe файлы (*.exe)", "Все файлы (*)"});
+    setProxyModel(sizesAndDates_);
+    files_ = qobject_cast<QFileSystemModel*>(sizesAndDates_->sourceModel());
+    if (files_)
+        connect(files_, &QFileSystemModel::directoryLoaded, this, &TOpenDialog::FitColumns);
+    setDirectory(QDir::currentPath());
+
+    // Large enough to read every column whole, where the screen has room.
+    QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    QSize size = kLeastSize.expandedTo(sizeHint());
+    if (screen)
+        size = size.boundedTo(screen->availableSize() - QSize(40, 60));
+    resize(size);
+    FitSideBar();
+}
+
+void TOpenDialog::FitColumns(const QString& folder) {
+    auto* view = findChild<QTreeView*>("treeView");
+    if (!view || QDir(folder) != directory())
+        return;
+    for (int column = 0; column < view->header()->count(); ++column)
+        view->resizeColumnToContents(column);
+}
+
+void TOpenDialog::FitSideBar() {
+    auto* sideBar = findChild<QListView*>("sidebar");
+    auto* splitter = findChild<QSplitter*>("splitter");
+    if (!sideBar || !splitter || splitter->count() != 2)
+        return;
+    const int wanted = sideBar->sizeHintForColumn(0) + 2 * sideBar->frameWidth() + 16;
+    const int total = std::max(splitter->width(), width());
+    splitter->setSizes({wanted, std::max(total - wanted, wanted)});
+}
+
+void TOpenDialog::accept() {
+    // A file:// address names a local file; Qt would take it as a name
+    // inside the current folder.
+    if (auto* name = findChild<QLineEdit*>("fileNameEdit")) {
+        const QStringList files = LocalFilesOfAddresses(name->text());
+        if (files.size() == 1) {
+            name->setText(files.first());
+        } else if (files.size() > 1) {
+            QStringList quoted;
+            for (const QString& file : files)
+                quoted << '"' + file + '"';
+            name->setText(quoted.join(' '));
+        }
+    }
+    QFileDialog::accept();
+}
+
+void TOpenDialog::done(int result) {
+    QFileDialog::done(result);
+    HideCompleterPopup();
+}
+
+void TOpenDialog::HideCompleterPopup() {
+    auto* name = findChild<QLineEdit*>("fileNameEdit");
+    if (name && name->completer() && name->completer()->popup())
+        name->completer()->popup()->hide();
+}
