@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -108,6 +109,7 @@ private:
 };
 
 void TestMain::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
     SetUpApplication(*qobject_cast<QApplication*>(QCoreApplication::instance()));
     QVERIFY(dir.isValid());
 }

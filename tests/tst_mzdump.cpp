@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <cerrno>
@@ -201,6 +202,7 @@ private:
 };
 
 void TestMzdump::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
     SetUpApplication(*qobject_cast<QApplication*>(QCoreApplication::instance()));
     windows = QString::fromStdString(WriteFile(dir, "win.exe", MzHeader(0x40, 0x80), 1000));
     dos = QString::fromStdString(WriteFile(dir, "dos.exe", MzHeader(0x40, 0x80), 100));

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace fixtures;
@@ -117,6 +118,7 @@ int main(int argc, char** argv) {
         qFatal("cannot write the screen configuration");
     screens.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
+    QStandardPaths::setTestModeEnabled(true);
     QApplication application(argc, argv);
     SetUpApplication(application);
     TestScaling test;
