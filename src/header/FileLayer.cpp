@@ -1,9 +1,11 @@
 #include "FileLayer.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <unistd.h>
 #include <utility>
 
@@ -97,40 +99,25 @@ const char* RussianErrorText(int error) {
     }
 }
 
-const char* RuleReason(Rule rule) {
-    switch (rule) {
-    case Rule::NoWriteBit:
-        return "файл только для чтения";
-    case Rule::Directory:
-        return "это папка, а не файл";
-    case Rule::NamedPipe:
-        return "это именованный канал, а не файл";
-    case Rule::Socket:
-        return "это сокет, а не файл";
-    case Rule::CharacterDevice:
-        return "это символьное устройство, а не файл";
-    case Rule::None:
-        break;
-    }
-    return nullptr;
-}
+// What each rule of ours says, and the errno that comes nearest to it; in
+// the order of Rule.
+struct RuleFacts {
+    int error;
+    const char* reason;
+};
+constexpr RuleFacts kRuleFacts[] = {
+    {0, nullptr},
+    {EACCES, "файл только для чтения"},
+    {EISDIR, "это папка, а не файл"},
+    {ESPIPE, "это именованный канал, а не файл"},
+    {ENXIO, "это сокет, а не файл"},
+    {ENOTBLK, "это символьное устройство, а не файл"},
+};
+static_assert(std::size(kRuleFacts) == static_cast<std::size_t>(Rule::CharacterDevice) + 1,
+              "one entry for each rule");
 
-int NearestError(Rule rule) {
-    switch (rule) {
-    case Rule::NoWriteBit:
-        return EACCES;
-    case Rule::Directory:
-        return EISDIR;
-    case Rule::NamedPipe:
-        return ESPIPE;
-    case Rule::Socket:
-        return ENXIO;
-    case Rule::CharacterDevice:
-        return ENOTBLK;
-    case Rule::None:
-        break;
-    }
-    return 0;
+const RuleFacts& FactsOf(Rule rule) {
+    return kRuleFacts[static_cast<std::size_t>(rule)];
 }
 
 // Only regular files and block devices are ever opened for real: opening a
@@ -152,7 +139,6 @@ Rule KindRule(mode_t mode) {
 
 int Refuse(Cause& cause, int error, Rule rule = Rule::None) {
     cause = Cause{error, rule};
-    errno = error;
     return -1;
 }
 
@@ -181,34 +167,24 @@ int DescriptorFolder() {
     return folder;
 }
 
-void DescriptorName(int fd, char (&name)[16]) {
-    char digits[12];
-    int count = 0;
-    unsigned value = static_cast<unsigned>(fd);
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    char* out = name;
-    while (count > 0)
-        *out++ = digits[--count];
-    *out = '\0';
-}
-
-int Reopen(int folder, int probe, int flags) {
-    char name[16];
-    DescriptorName(probe, name);
-    int fd = Sys().openat(folder, name, flags);
-    // Root in a user namespace may still lack the right to O_NOATIME.
+// Root in a user namespace may still be refused O_NOATIME; then the same open
+// without it.
+template <typename Open> int OpenKeepingAccessTime(int flags, Open open) {
+    int fd = open(flags);
     if (fd < 0 && errno == EPERM && (flags & O_NOATIME))
-        fd = Sys().openat(folder, name, flags & ~O_NOATIME);
+        fd = open(flags & ~O_NOATIME);
     return fd;
 }
 
+int Reopen(int folder, int probe, int flags) {
+    char name[16] = {};
+    std::to_chars(name, name + sizeof name - 1, probe);
+    return OpenKeepingAccessTime(flags, [&](int how) { return Sys().openat(folder, name, how); });
+}
+
 int ReopenByName(const std::string& path, int flags, const struct stat& checked) {
-    int fd = Sys().open(path.c_str(), flags);
-    if (fd < 0 && errno == EPERM && (flags & O_NOATIME))
-        fd = Sys().open(path.c_str(), flags & ~O_NOATIME);
+    const int fd =
+        OpenKeepingAccessTime(flags, [&](int how) { return Sys().open(path.c_str(), how); });
     if (fd < 0)
         return -1;
     struct stat opened {};
@@ -221,7 +197,9 @@ int ReopenByName(const std::string& path, int flags, const struct stat& checked)
     return fd;
 }
 
-int OpenChecked(const std::string& path, Cause& cause, struct stat& status) {
+} // namespace
+
+int OpenForReadWrite(const std::string& path, Cause& cause, struct stat& status) {
     // An O_PATH descriptor opens nothing: no FIFO end, no terminal, no device
     // driver is touched, and no name swapped in later can be taken instead.
     const int probe = Sys().open(path.c_str(), O_PATH | O_CLOEXEC);
@@ -234,7 +212,7 @@ int OpenChecked(const std::string& path, Cause& cause, struct stat& status) {
     }
     if (const Rule rule = KindRule(status.st_mode); rule != Rule::None) {
         CloseFile(probe);
-        return Refuse(cause, NearestError(rule), rule);
+        return Refuse(cause, FactsOf(rule).error, rule);
     }
     // No O_CREAT, so a missing name never becomes a file; O_NONBLOCK, so a
     // device can neither stall the open nor the read.
@@ -251,8 +229,6 @@ int OpenChecked(const std::string& path, Cause& cause, struct stat& status) {
         return Refuse(cause, error);
     return fd;
 }
-
-} // namespace
 
 SystemCalls DefaultSystemCalls() {
     return SystemCalls{&SysOpen, &::read, &::fstat, &::lseek, &::close, &SysOpenAt};
@@ -276,12 +252,12 @@ const char* StageName(Stage stage) {
 }
 
 std::string Reason(const Cause& cause) {
-    if (const char* text = RuleReason(cause.rule))
+    if (const char* text = FactsOf(cause.rule).reason)
         return text;
     // Whether the bit is missing or the whole file system is mounted
     // read-only, the user can do the same about it.
     if (cause.error == EROFS)
-        return RuleReason(Rule::NoWriteBit);
+        return FactsOf(Rule::NoWriteBit).reason;
     return ErrorText(cause.error);
 }
 
@@ -292,10 +268,6 @@ Refusal MakeRefusal(Stage stage, Cause cause, std::string message) {
     refusal.message = std::move(message);
     refusal.reason = Reason(cause);
     return refusal;
-}
-
-int OpenForReadWrite(const std::string& path, Cause& cause, struct stat& status) {
-    return OpenChecked(path, cause, status);
 }
 
 ssize_t ReadOnce(int fd, void* buffer, std::size_t count) {
@@ -334,7 +306,7 @@ namespace {
 std::int64_t CheckedFileLength(const std::string& path) {
     struct stat status {};
     Cause cause;
-    const int fd = OpenChecked(path, cause, status);
+    const int fd = OpenForReadWrite(path, cause, status);
     if (fd < 0)
         ThrowLengthError(cause.error, path, cause.rule);
     // A block device's size is where its end is; a regular file's, what
