@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr off_t kSampleSize = 4096;
+
 std::string SamplePath() {
     static const std::string path = [] {
         char name[] = "/tmp/mzview-bench-XXXXXX";
@@ -21,7 +23,8 @@ std::string SamplePath() {
         unsigned char header[64] = {'M', 'Z'};
         header[24] = 0x40; // e_lfarlc
         header[60] = 0x80; // e_lfanew
-        if (fd < 0 || write(fd, header, sizeof header) != sizeof header || ftruncate(fd, 4096) != 0)
+        if (fd < 0 || write(fd, header, sizeof header) != sizeof header ||
+            ftruncate(fd, kSampleSize) != 0)
             std::abort();
         close(fd);
         std::atexit([] { unlink(SamplePath().c_str()); });
@@ -34,14 +37,17 @@ std::string SamplePath() {
 void BareSystemCalls(benchmark::State& state) {
     const std::string path = SamplePath();
     unsigned char buffer[64];
+    long failures = 0;
     for (auto _ : state) {
         int fd = open(path.c_str(), O_RDWR);
-        benchmark::DoNotOptimize(read(fd, buffer, sizeof buffer));
+        failures += read(fd, buffer, sizeof buffer) != sizeof buffer;
         close(fd);
         fd = open(path.c_str(), O_RDWR);
-        benchmark::DoNotOptimize(lseek(fd, 0, SEEK_END));
+        failures += lseek(fd, 0, SEEK_END) != kSampleSize;
         close(fd);
     }
+    if (failures != 0)
+        state.SkipWithError("a system call failed");
 }
 BENCHMARK(BareSystemCalls);
 
@@ -63,26 +69,30 @@ void CheckedSystemCalls(benchmark::State& state) {
     const int folder = open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
     unsigned char buffer[64];
     struct stat status {};
+    long failures = 0;
     for (auto _ : state) {
         int fd = ReopenChecked(path, folder, status);
-        benchmark::DoNotOptimize(read(fd, buffer, sizeof buffer));
+        failures += read(fd, buffer, sizeof buffer) != sizeof buffer;
         close(fd);
         fd = ReopenChecked(path, folder, status);
-        benchmark::DoNotOptimize(status.st_size);
+        failures += fd < 0 || status.st_size != kSampleSize;
         close(fd);
     }
     close(folder);
+    if (failures != 0)
+        state.SkipWithError("a system call failed");
 }
 BENCHMARK(CheckedSystemCalls);
 
 void ReadDosHeaderAndReport(benchmark::State& state) {
     const std::string path = SamplePath();
     mz::VectorLines lines;
+    long failures = 0;
     for (auto _ : state) {
         lines.lines.clear();
-        benchmark::DoNotOptimize(mz::InspectFile(path, lines));
+        failures += !mz::InspectFile(path, lines) || lines.lines.size() != 23 + 2;
     }
-    if (lines.lines.size() != 23 + 2)
+    if (failures != 0)
         state.SkipWithError("the sample did not give a full report");
 }
 BENCHMARK(ReadDosHeaderAndReport);
