@@ -5,12 +5,7 @@
 // Each child runs the program's own start-up and reports, on its standard
 // output, the monotonic clock at the window's first paint event.
 
-#include "Application.h"
-#include "Main.h"
-
-#include <QApplication>
-#include <QEvent>
-#include <QTimer>
+#include "FirstPaint.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -33,31 +28,11 @@ long long NowNs() {
     return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
-class FirstPaint : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !seen_) {
-            seen_ = true;
-            std::printf("%lld\n", NowNs());
-            std::fflush(stdout);
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool seen_ = false;
-};
-
 int Child(int argc, char** argv) {
-    QApplication application(argc, argv);
-    SetUpApplication(application);
-    TForm1 form;
-    Form1 = &form;
-    FirstPaint watcher;
-    form.installEventFilter(&watcher);
-    form.show();
-    return QApplication::exec();
+    return bench::RunToFirstPaint(argc, argv, true, [] {
+        std::printf("%lld\n", NowNs());
+        std::fflush(stdout);
+    });
 }
 
 long long RunOnce(const char* self) {
@@ -79,9 +54,10 @@ long long RunOnce(const char* self) {
     const ssize_t got = read(out[0], text, sizeof text - 1);
     close(out[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    const bool exited =
+        waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     posix_spawn_file_actions_destroy(&actions);
-    if (got <= 0)
+    if (got <= 0 || !exited)
         return -1;
     return std::atoll(text) - start;
 }
@@ -96,7 +72,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         const long long ns = RunOnce("/proc/self/exe");
         if (ns < 0) {
-            std::fprintf(stderr, "the child reported no paint\n");
+            std::fprintf(stderr, "a child failed or reported no paint\n");
             return 1;
         }
         ms.push_back(ns / 1e6);

@@ -8,12 +8,7 @@
 // figures come from wait4(), and a run counts only if its child exited with 0
 // after reporting the paint.
 
-#include "Application.h"
-#include "Main.h"
-
-#include <QApplication>
-#include <QEvent>
-#include <QTimer>
+#include "FirstPaint.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -32,34 +27,11 @@ namespace {
 
 const char kPainted[] = "painted\n";
 
-class FirstPaint : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !seen_) {
-            seen_ = true;
-            std::fputs(kPainted, stdout);
-            std::fflush(stdout);
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool seen_ = false;
-};
-
 int Child(int argc, char** argv, bool withExtras) {
-    QApplication application(argc, argv);
-    if (withExtras)
-        SetUpApplication(application);
-    TForm1 form;
-    Form1 = &form;
-    FirstPaint watcher;
-    form.installEventFilter(&watcher);
-    form.show();
-    const int code = QApplication::exec();
-    Form1 = nullptr;
-    return code;
+    return bench::RunToFirstPaint(argc, argv, withExtras, [] {
+        std::fputs(kPainted, stdout);
+        std::fflush(stdout);
+    });
 }
 
 struct Run {
