@@ -2,11 +2,11 @@
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
-
-#include <algorithm>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
