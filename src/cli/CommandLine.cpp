@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "FileLayer.h"
+#include "Refusal.h"
 #include "System.h"
 
 #include <cerrno>
@@ -26,7 +26,7 @@ void ErrorLine(std::string_view program, std::string_view line) {
 }
 
 std::string WriteFailedLine(int error) {
-    return "ошибка записи в стандартный вывод (" + mz::Reason(mz::Cause{error}) + ")";
+    return "ошибка записи в стандартный вывод (" + mz::ErrorText(error) + ")";
 }
 
 int PrintText(std::string_view program, std::string_view text) {

@@ -179,7 +179,7 @@ public:
             if (shown != path && message.size() >= path.size() &&
                 message.compare(message.size() - path.size(), path.size(), path) == 0)
                 message.replace(message.size() - path.size(), path.size(), shown);
-            result.error = message + " (" + captured_->reason + ")";
+            result.error = message + " (" + captured_->reason() + ")";
         }
     }
 
@@ -256,7 +256,7 @@ void InspectList(const std::string& list, Run& run, Output& out) {
     const int handle = mzcli::OpenList(list, error);
     if (handle < 0) {
         out.ErrorLine("не удалось открыть список файлов " + list + " (" +
-                      mz::Reason(mz::Cause{error}) + ")");
+                      mz::ErrorText(error) + ")");
         run.Fail();
         return;
     }
@@ -267,7 +267,7 @@ void InspectList(const std::string& list, Run& run, Output& out) {
         run.File(name, length);
     if (names.error() != 0) {
         out.ErrorLine("ошибка чтения списка файлов " + list + " (" +
-                      mz::Reason(mz::Cause{names.error()}) + ")");
+                      mz::ErrorText(names.error()) + ")");
         run.Fail();
     }
     mzcli::CloseList(handle);
