@@ -771,19 +771,26 @@ void TestMzdump::overlongListedNameIsNotHeld_data() {
     QTest::newRow("200 MB") << qint64(200) * 1000 * 1000;
 }
 
-// The name goes through a pipe as mzdump reads it; its peak memory shows
-// whether it was held.
-void TestMzdump::overlongListedNameIsNotHeld() {
-    QFETCH(qint64, length);
+namespace {
+
+// mzdump --files0-from=- over a list whose first name is `start` followed by
+// 'a' up to `length` bytes, then `next`; the list goes through a pipe as
+// mzdump reads it, and the run's peak memory is taken from the kernel.
+struct ListedRun {
+    int code = -1;
+    long peakKiB = 0;
+    QByteArray out, err;
+};
+
+ListedRun RunWithListedName(const QByteArray& start, qint64 length, const QByteArray& next) {
+    ListedRun run;
     QTemporaryDir here;
-    const QString outFile = here.filePath("out"), errFile = here.filePath("err");
-    // "Я" (two bytes) across the 64th, so that the cut falls inside a character.
-    const QByteArray start = "/" + QByteArray(62, 'a') + "Я";
-    const QByteArray outName = QFile::encodeName(outFile), errName = QFile::encodeName(errFile);
+    const QByteArray outName = QFile::encodeName(here.filePath("out"));
+    const QByteArray errName = QFile::encodeName(here.filePath("err"));
     int input[2];
-    QVERIFY(::pipe(input) == 0);
+    if (::pipe(input) != 0)
+        return run;
     const pid_t child = ::fork();
-    QVERIFY(child >= 0);
     if (child == 0) {
         ::dup2(input[0], STDIN_FILENO);
         ::close(input[0]);
@@ -802,28 +809,46 @@ void TestMzdump::overlongListedNameIsNotHeld() {
         const qsizetype n = qsizetype(qMin<qint64>(left, chunk.size()));
         written = ::write(input[1], chunk.constData(), n) == n;
     }
-    const QByteArray next = '\0' + dos.toUtf8() + '\0';
-    written = written && ::write(input[1], next.constData(), next.size()) == next.size();
+    const QByteArray rest = '\0' + next + '\0';
+    written = written && ::write(input[1], rest.constData(), rest.size()) == rest.size();
     ::close(input[1]);
     int status = 0;
     struct rusage usage {};
-    QCOMPARE(::wait4(child, &status, 0, &usage), child);
-    QVERIFY(written);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 1);
-    // Far below the name's own size where it is large.
-    QVERIFY2(usage.ru_maxrss < 64 * 1024, qPrintable(QString::number(usage.ru_maxrss)));
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !written || !WIFEXITED(status))
+        return run;
+    run.code = WEXITSTATUS(status);
+    run.peakKiB = usage.ru_maxrss;
+    QFile out(QFile::decodeName(outName)), err(QFile::decodeName(errName));
+    if (out.open(QIODevice::ReadOnly) && err.open(QIODevice::ReadOnly)) {
+        run.out = out.readAll();
+        run.err = err.readAll();
+    }
+    return run;
+}
 
-    QFile out(outFile), err(errFile);
-    QVERIFY(out.open(QIODevice::ReadOnly) && err.open(QIODevice::ReadOnly));
-    const QList<QStringList> reports = Reports(out.readAll());
+} // namespace
+
+// Its peak memory, against a run over a short name, shows whether the name
+// was held.
+void TestMzdump::overlongListedNameIsNotHeld() {
+    QFETCH(qint64, length);
+    // "Я" (two bytes) across the 64th, so that the cut falls inside a character.
+    const QByteArray start = "/" + QByteArray(62, 'a') + "Я";
+    const ListedRun shortName = RunWithListedName(start, start.size(), dos.toUtf8());
+    const ListedRun run = RunWithListedName(start, length, dos.toUtf8());
+    QCOMPARE(shortName.code, 1);
+    QCOMPARE(run.code, 1);
+    QVERIFY2(run.peakKiB < shortName.peakKiB + 16 * 1024,
+             qPrintable(QString("%1 KiB against %2 KiB").arg(run.peakKiB).arg(shortName.peakKiB)));
+
+    const QList<QStringList> reports = Reports(run.out);
     QCOMPARE(reports.size(), 2);
     const QString shown = length > 4096 ? QString::fromUtf8("/" + QByteArray(62, 'a')) +
                                               QString("…[%1 байт]").arg(length)
                                         : QString::fromUtf8(start + QByteArray(length - 65, 'a'));
     QCOMPARE(reports[0], QStringList({mz::kChosenFileLabel + shown, mz::kReaderFailedLine}));
-    QCOMPARE(QString::fromUtf8(err.readAll()), "mzdump: ReadDosHeader.Ошибка открытия файла " +
-                                                   shown + " (слишком длинное имя файла)\n");
+    QCOMPARE(QString::fromUtf8(run.err), "mzdump: ReadDosHeader.Ошибка открытия файла " + shown +
+                                             " (слишком длинное имя файла)\n");
     QCOMPARE(reports[1].first(), mz::kChosenFileLabel + dos);
     QCOMPARE(reports[1].last(), QString(mz::kDosLine));
 }
