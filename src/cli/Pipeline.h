@@ -56,6 +56,8 @@ private:
     std::mutex mutex_;
     std::condition_variable work_, done_;
     std::size_t added_ = 0, taken_ = 0, written_ = 0; // counts of files
+    std::size_t idle_ = 0;                            // workers waiting for files
+    bool waiting_ = false;                            // the output waits for the oldest file
     bool stopping_ = false;
 };
 
