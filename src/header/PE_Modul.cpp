@@ -46,7 +46,7 @@ void DecodeDosHeader(const unsigned char* bytes, std::size_t size, IMAGE_DOS_HEA
 bool ReadDosHeader(const std::string& path, IMAGE_DOS_HEADER& header) {
     Cause cause;
     struct stat status {};
-    const int fd = OpenForReadWrite(path, cause, status);
+    const int fd = OpenForReading(path, cause, status);
     if (fd < 0) {
         ShowMessage(MakeRefusal(Stage::Open, cause, "ReadDosHeader.Ошибка открытия файла " + path));
         return false;
