@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdint>
 #include <cstring>
@@ -109,6 +110,9 @@ public:
             program_->start(path_, {"60"});
             // Returns once the program has been executed: busy from here on.
             Require(program_->waitForStarted());
+            // The core keeps its list of running programs for up to a
+            // second; one taken earlier in this process would not have it.
+            QThread::msleep(1100);
             break;
         case Refused::NamedPipe:
             Require(::mkfifo(local.c_str(), 0644) == 0);
