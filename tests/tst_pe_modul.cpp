@@ -2,6 +2,7 @@
 // as it found it.
 
 #include "Fixtures.h"
+#include "Inspection.h"
 #include "PE_Modul.h"
 #include "Report.h"
 #include "SystemCalls.h"
@@ -45,18 +46,9 @@ mz::IMAGE_DOS_HEADER Zeroed() {
     return header;
 }
 
+// Refusals that the system decides, made for real where a test may (or
+// skipped), through the seam where it may not.
 enum class Refusal {
-    Missing,
-    Directory,
-    ReadOnly,
-    BrokenLink,
-    RunningProgram,
-    NamedPipe,
-    Socket,
-    CharacterDevice,
-    ThroughAFile,
-    LinkLoop,
-    NameTooLong,
     NoPermission,
     NotReadable,
     UnreadableNoWriteBit,
@@ -186,16 +178,25 @@ ssize_t FailingRead(int, void*, std::size_t) {
 } // namespace
 
 Q_DECLARE_METATYPE(Refusal)
+Q_DECLARE_METATYPE(mz::Stage)
 
 class TestPeModul : public QObject {
     Q_OBJECT
 
 private slots:
     void decodesLittleEndianFields();
+    void fieldTable_data();
+    void fieldTable();
     void shortFilesLeaveZeros_data();
     void shortFilesLeaveZeros();
     void refusals_data();
     void refusals();
+    void refusedByTheSystem_data();
+    void refusedByTheSystem();
+    void reasonTable_data();
+    void reasonTable();
+    void messages_data();
+    void messages();
     void pipeKeepsItsDataAndItsWaiters();
     void terminalKeepsWhatWasTypedAhead();
     void accessTimeAskedOnlyWhereAllowed_data();
@@ -237,6 +238,90 @@ void TestPeModul::decodesLittleEndianFields() {
     QCOMPARE(header.e_lfanew, std::int32_t(0x403F3E3D));
 }
 
+void TestPeModul::fieldTable_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("isSigned");
+    QTest::addColumn<QString>("label"); // empty: not in the report
+
+    struct Row {
+        const char* name;
+        int offset, width, count;
+        bool isSigned;
+        const char* label;
+    };
+    const Row rows[] = {
+        {"e_magic", 0, 2, 1, false, "e_magic"},
+        {"e_cblp", 2, 2, 1, false, "e_cblp"},
+        {"e_cp", 4, 2, 1, false, "e_cp"},
+        {"e_crlc", 6, 2, 1, false, "e_crlc"},
+        {"e_cparhdr", 8, 2, 1, false, "e_cparhdr"},
+        {"e_minalloc", 10, 2, 1, false, "e_minalloc"},
+        {"e_maxalloc", 12, 2, 1, false, "e_maxalloc"},
+        {"e_ss", 14, 2, 1, false, "e_ss"},
+        {"e_sp", 16, 2, 1, false, "e_sp"},
+        {"e_csum", 18, 2, 1, false, "e_csum"},
+        {"e_ip", 20, 2, 1, false, "e_ip"},
+        {"e_cs", 22, 2, 1, false, "e_cs"},
+        {"e_lfarlc", 24, 2, 1, false, "e_lfarlc"},
+        {"e_ovno", 26, 2, 1, false, "e_ovno"},
+        {"e_res", 28, 2, 4, false, "e_res"},
+        {"e_oemid", 36, 2, 1, false, "e_oemid"},
+        {"e_oeminfo", 38, 2, 1, false, "e_oeminfo"},
+        {"e_res2", 40, 2, 10, false, ""},
+        {"e_lfanew", 60, 4, 1, true, "_lfanew"},
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        QTest::newRow(row.name) << index++ << row.name << row.offset << row.width << row.count
+                                << row.isSigned << row.label;
+    }
+}
+
+// The one table that the decoding, the report's labels and the JSON keys
+// come from, against the format's layout.
+void TestPeModul::fieldTable() {
+    QFETCH(int, index);
+    QFETCH(QString, name);
+    QFETCH(int, offset);
+    QFETCH(int, width);
+    QFETCH(int, count);
+    QFETCH(bool, isSigned);
+    QFETCH(QString, label);
+    const auto& fields = mz::DosHeaderFields();
+    QCOMPARE(fields.size(), size_t(19));
+    const mz::DosHeaderField& field = fields[std::size_t(index)];
+    QCOMPARE(QString(field.name), name);
+    QCOMPARE(int(field.offset), offset);
+    QCOMPARE(int(field.width), width);
+    QCOMPARE(int(field.count), count);
+    QCOMPARE(field.isSigned, isSigned);
+    QCOMPARE(QString(field.label ? field.label : ""), label);
+
+    // Each value is the little-endian number at its offset; all bits set
+    // read as -1 only where the field is signed.
+    unsigned char pattern[64];
+    for (int i = 0; i < 64; ++i)
+        pattern[i] = static_cast<unsigned char>(i + 1);
+    mz::IMAGE_DOS_HEADER header = Zeroed();
+    mz::DecodeDosHeader(pattern, sizeof pattern, header);
+    unsigned char ones[64];
+    std::memset(ones, 0xFF, sizeof ones);
+    mz::IMAGE_DOS_HEADER full = Zeroed();
+    mz::DecodeDosHeader(ones, sizeof ones, full);
+    for (int i = 0; i < count; ++i) {
+        qint64 expected = 0;
+        for (int byte = width - 1; byte >= 0; --byte)
+            expected = expected << 8 | (offset + i * width + byte + 1);
+        QCOMPARE(qint64(field.Value(header, std::size_t(i))), expected);
+        QCOMPARE(qint64(field.Value(full, std::size_t(i))),
+                 isSigned ? qint64(-1) : (qint64(1) << (8 * width)) - 1);
+    }
+}
+
 void TestPeModul::shortFilesLeaveZeros_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("magic");
@@ -270,15 +355,78 @@ void TestPeModul::shortFilesLeaveZeros() {
     QVERIFY(std::memcmp(&expected, &header, sizeof header) == 0);
 }
 
+namespace {
+
+// The reader refuses `path` at the open (or the read): once through
+// ReadDosHeader, whose box the recorder takes, and once as a value, with the
+// same message, stage and reason.
+void CheckRefused(const std::string& path, bool openError, const QString& reason) {
+    const std::string message = (openError ? kOpenError : kReadError) + path;
+    const mz::Stage stage = openError ? mz::Stage::Open : mz::Stage::Read;
+    {
+        MessageRecorder recorder;
+        mz::IMAGE_DOS_HEADER header = Zeroed();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!mz::ReadDosHeader(path, header));
+        QVERIFY2(clock.elapsed() < 2000, "the reader must not wait on the file");
+        QCOMPARE(recorder.refusals.size(), size_t(1));
+        const mz::Refusal& got = recorder.refusals.front();
+        QCOMPARE(got.message, message);
+        QCOMPARE(got.stage, stage);
+        QCOMPARE(QString::fromStdString(got.reason()), reason);
+        QVERIFY(got.cause.error != 0);
+    }
+    const mz::Inspection inspection = mz::InspectPath(path);
+    QVERIFY(!inspection.header);
+    QVERIFY(!inspection.judgement);
+    QVERIFY(inspection.refusal);
+    QCOMPARE(inspection.refusal->message, message);
+    QCOMPARE(inspection.refusal->stage, stage);
+    QCOMPARE(QString::fromStdString(inspection.refusal->reason()), reason);
+}
+
+} // namespace
+
 void TestPeModul::refusals_data() {
+    QTest::addColumn<Refused>("kind");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing file") << Refused::Missing << "файл не найден";
+    QTest::newRow("broken link") << Refused::BrokenLink << "файл не найден";
+    QTest::newRow("directory") << Refused::Directory << "это папка, а не файл";
+    QTest::newRow("read-only file") << Refused::ReadOnly << "файл только для чтения";
+    QTest::newRow("running program")
+        << Refused::RunningProgram << "файл занят запущенной программой";
+    QTest::newRow("named pipe") << Refused::NamedPipe << "это именованный канал, а не файл";
+    QTest::newRow("socket") << Refused::Socket << "это сокет, а не файл";
+    QTest::newRow("character device")
+        << Refused::CharacterDevice << "это символьное устройство, а не файл";
+    QTest::newRow("through a file as if a folder")
+        << Refused::ThroughAFile << "часть пути не является папкой";
+    QTest::newRow("symbolic link loop")
+        << Refused::LinkLoop << "слишком много символических ссылок";
+    QTest::newRow("name too long") << Refused::NameTooLong << "слишком длинное имя файла";
+}
+
+void TestPeModul::refusals() {
+    QFETCH(Refused, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const RefusedName name(kind, dir);
+    CheckRefused(name.local(), true, reason);
+    // Neither the name nor a link's target may come into existence.
+    if (kind == Refused::Missing)
+        QVERIFY(!QFileInfo::exists(name.path()));
+    if (kind == Refused::BrokenLink)
+        QVERIFY(!QFileInfo::exists(dir.filePath("nowhere.exe")));
+}
+
+void TestPeModul::refusedByTheSystem_data() {
     QTest::addColumn<Refusal>("refusal");
     QTest::addColumn<bool>("openError");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("missing file") << Refusal::Missing << true << "файл не найден";
-    QTest::newRow("broken link") << Refusal::BrokenLink << true << "файл не найден";
-    QTest::newRow("directory") << Refusal::Directory << true << "это папка, а не файл";
-    QTest::newRow("read-only file") << Refusal::ReadOnly << true << "файл только для чтения";
     QTest::newRow("read-only file system")
         << Refusal::ReadOnlyFileSystem << true << "файл только для чтения";
     QTest::newRow("read-only block device")
@@ -293,81 +441,21 @@ void TestPeModul::refusals_data() {
     QTest::newRow("read-only mount") << Refusal::ReadOnlyMount << true << "файл только для чтения";
     QTest::newRow("read-only loop device")
         << Refusal::ReadOnlyLoopDevice << true << "файл только для чтения";
-    QTest::newRow("running program")
-        << Refusal::RunningProgram << true << "файл занят запущенной программой";
-    QTest::newRow("named pipe") << Refusal::NamedPipe << true << "это именованный канал, а не файл";
-    QTest::newRow("socket") << Refusal::Socket << true << "это сокет, а не файл";
-    QTest::newRow("character device")
-        << Refusal::CharacterDevice << true << "это символьное устройство, а не файл";
-    QTest::newRow("through a file as if a folder")
-        << Refusal::ThroughAFile << true << "часть пути не является папкой";
-    QTest::newRow("symbolic link loop")
-        << Refusal::LinkLoop << true << "слишком много символических ссылок";
-    QTest::newRow("name too long") << Refusal::NameTooLong << true << "слишком длинное имя файла";
     QTest::newRow("read fails") << Refusal::ReadFails << false << "ошибка ввода-вывода устройства";
 }
 
-void TestPeModul::refusals() {
+void TestPeModul::refusedByTheSystem() {
     QFETCH(Refusal, refusal);
     QFETCH(bool, openError);
     QFETCH(QString, reason);
     QTemporaryDir dir;
-    std::string path = dir.filePath("target").toStdString();
-    QProcess running;
-    int socketFd = -1;
+    std::string path;
     std::optional<Mount> mount;
     std::optional<LoopDevice> loop;
     std::optional<Immutable> immutable;
     SystemCallsGuard guard;
 
     switch (refusal) {
-    case Refusal::Missing:
-        break;
-    case Refusal::Directory:
-        QVERIFY(QDir(dir.path()).mkdir("target"));
-        break;
-    case Refusal::ReadOnly:
-        path = WriteFile(dir, "target", MzHeader(0x40, 0x40));
-        QVERIFY(::chmod(path.c_str(), 0444) == 0);
-        break;
-    case Refusal::BrokenLink:
-        QVERIFY(::symlink(dir.filePath("nowhere").toStdString().c_str(), path.c_str()) == 0);
-        break;
-    case Refusal::RunningProgram:
-        QVERIFY(QFile::copy("/bin/sleep", QString::fromStdString(path)));
-        QVERIFY(::chmod(path.c_str(), 0755) == 0);
-        running.start(QString::fromStdString(path), {"30"});
-        QVERIFY(running.waitForStarted());
-        // The list of running programs is kept for up to a second.
-        QThread::msleep(1100);
-        break;
-    case Refusal::NamedPipe:
-        QVERIFY(::mkfifo(path.c_str(), 0644) == 0);
-        break;
-    case Refusal::Socket: {
-        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        QVERIFY(path.size() < sizeof address.sun_path);
-        std::strcpy(address.sun_path, path.c_str());
-        QVERIFY(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
-        break;
-    }
-    case Refusal::CharacterDevice:
-        path = "/dev/null";
-        break;
-    case Refusal::ThroughAFile:
-        path = WriteFile(dir, "plain", "MZ") + "/inner.exe";
-        break;
-    case Refusal::LinkLoop: {
-        const std::string other = dir.filePath("other").toStdString();
-        QVERIFY(::symlink(other.c_str(), path.c_str()) == 0);
-        QVERIFY(::symlink(path.c_str(), other.c_str()) == 0);
-        break;
-    }
-    case Refusal::NameTooLong:
-        path = dir.filePath(QString(300, 'x')).toStdString();
-        break;
     case Refusal::NoPermission:
     case Refusal::ReadOnlyFileSystem:
         // What the kernel says of writing the file: someone else's, or on a
@@ -427,31 +515,80 @@ void TestPeModul::refusals() {
         break;
     }
 
-    MessageRecorder recorder;
-    mz::IMAGE_DOS_HEADER header = Zeroed();
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(!mz::ReadDosHeader(path, header));
-    QVERIFY2(clock.elapsed() < 2000, "the reader must not wait on the file");
+    CheckRefused(path, openError, reason);
+}
 
-    QCOMPARE(recorder.refusals.size(), size_t(1));
-    const mz::Refusal& got = recorder.refusals.front();
-    QCOMPARE(got.message, (openError ? kOpenError : kReadError) + path);
-    QCOMPARE(got.stage, openError ? mz::Stage::Open : mz::Stage::Read);
-    QCOMPARE(QString::fromStdString(got.reason()), reason);
-    QVERIFY(got.cause.error != 0);
-    // Neither the name nor a link's target may come into existence.
-    if (refusal == Refusal::Missing)
-        QVERIFY(!QFileInfo::exists(QString::fromStdString(path)));
-    if (refusal == Refusal::BrokenLink)
-        QVERIFY(!QFileInfo::exists(dir.filePath("nowhere")));
+void TestPeModul::reasonTable_data() {
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("rule");
+    QTest::addColumn<QString>("reason");
 
-    if (running.state() != QProcess::NotRunning) {
-        running.kill();
-        running.waitForFinished();
-    }
-    if (socketFd >= 0)
-        ::close(socketFd);
+    const int none = int(mz::Rule::None);
+    QTest::newRow("nothing to say") << 0 << none << "";
+    QTest::newRow("ENOENT") << ENOENT << none << "файл не найден";
+    QTest::newRow("EACCES") << EACCES << none << "доступ запрещён";
+    QTest::newRow("EPERM") << EPERM << none << "доступ запрещён";
+    QTest::newRow("ETXTBSY") << ETXTBSY << none << "файл занят запущенной программой";
+    QTest::newRow("EIO") << EIO << none << "ошибка ввода-вывода устройства";
+    QTest::newRow("EISDIR") << EISDIR << none << "это папка, а не файл";
+    QTest::newRow("EROFS, as the missing write bit") << EROFS << none << "файл только для чтения";
+    QTest::newRow("rule: no write bit")
+        << EACCES << int(mz::Rule::NoWriteBit) << "файл только для чтения";
+    QTest::newRow("rule: folder") << EISDIR << int(mz::Rule::Directory) << "это папка, а не файл";
+    QTest::newRow("rule: named pipe")
+        << ESPIPE << int(mz::Rule::NamedPipe) << "это именованный канал, а не файл";
+    QTest::newRow("rule: socket") << ENXIO << int(mz::Rule::Socket) << "это сокет, а не файл";
+    QTest::newRow("rule: character device")
+        << ENOTBLK << int(mz::Rule::CharacterDevice) << "это символьное устройство, а не файл";
+    QTest::newRow("a rule wins over its error number")
+        << ENOENT << int(mz::Rule::Directory) << "это папка, а не файл";
+}
+
+void TestPeModul::reasonTable() {
+    QFETCH(int, error);
+    QFETCH(int, rule);
+    QFETCH(QString, reason);
+    const mz::Cause cause{error, mz::Rule(rule)};
+    QCOMPARE(QString::fromStdString(mz::Reason(cause)), reason);
+    // A refusal's reason is its cause's, whatever its stage and message.
+    const mz::Refusal refusal{mz::Stage::Length, cause, "any"};
+    QCOMPARE(QString::fromStdString(refusal.reason()), reason);
+}
+
+void TestPeModul::messages_data() {
+    QTest::addColumn<mz::Stage>("stage");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("stageName");
+
+    QTest::newRow("open") << mz::Stage::Open << ENOENT
+                          << "ReadDosHeader.Ошибка открытия файла /tmp/a b.exe"
+                          << "open";
+    QTest::newRow("read") << mz::Stage::Read << EIO
+                          << "ReadDosHeader.Ошибка чтения файла /tmp/a b.exe"
+                          << "read";
+    QTest::newRow("length")
+        << mz::Stage::Length << ENOENT
+        << QString("Ошибка ввода-вывода %1 при обращении к файлу /tmp/a b.exe").arg(ENOENT)
+        << "length";
+    QTest::newRow("length, rule")
+        << mz::Stage::Length << EISDIR
+        << QString("Ошибка ввода-вывода %1 при обращении к файлу /tmp/a b.exe").arg(EISDIR)
+        << "length";
+}
+
+void TestPeModul::messages() {
+    QFETCH(mz::Stage, stage);
+    QFETCH(int, error);
+    QFETCH(QString, message);
+    QFETCH(QString, stageName);
+    const mz::Refusal refusal = mz::RefusalAt(stage, mz::Cause{error}, "/tmp/a b.exe");
+    QCOMPARE(QString::fromStdString(refusal.message), message);
+    QCOMPARE(refusal.stage, stage);
+    QCOMPARE(refusal.cause.error, error);
+    QCOMPARE(QString(mz::StageName(stage)), stageName);
+    // What the length error raises says the same.
+    QCOMPARE(QString(mz::FileIOError(refusal).what()), message);
 }
 
 void TestPeModul::pipeKeepsItsDataAndItsWaiters() {
