@@ -115,6 +115,15 @@ void TForm1::SetCurrentFile(const FileName& file) {
 void TForm1::Inspect(const FileName& file, PaneLines& lines) {
     SetCurrentFile(file);
     lines.Append(mz::kChosenFileLabel + file.shown.toStdString());
+    if (!file.refusedBecause.empty()) {
+        // Refused as the reader refuses a file it cannot open.
+        mz::Refusal refusal;
+        refusal.message = "ReadDosHeader.Ошибка открытия файла " + file.shown.toStdString();
+        refusal.reason = file.refusedBecause;
+        ShowRefusal(refusal);
+        lines.Append(mz::kReaderFailedLine);
+        return;
+    }
     // Nothing thrown here may reach Qt's event loop, which would end the
     // program: report it and leave the pane as it stands.
     try {
