@@ -98,6 +98,7 @@ private slots:
     void singleFileBoxHasNoCheckBox_data();
     void singleFileBoxHasNoCheckBox();
     void nonUtf8NamesByTheirBytes();
+    void undoLeavesReports_data();
     void undoLeavesReports();
     void reportsLeaveTheUsersSelection_data();
     void reportsLeaveTheUsersSelection();
@@ -985,7 +986,17 @@ void TestMain::nonUtf8NamesByTheirBytes() {
                  QStringList({"Выбрали файл - " + folderShown, "Ошибка ReadDosHeader"}));
 }
 
+void TestMain::undoLeavesReports_data() {
+    QTest::addColumn<QKeyCombination>("redo");
+    QTest::newRow("Ctrl+Y") << QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
+    QTest::newRow("Ctrl+Shift+Z") << QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier,
+                                                     Qt::Key_Z);
+}
+
+// Redo answers both keys on every platform, not only where the desktop's
+// bindings hold the key.
 void TestMain::undoLeavesReports() {
+    QFETCH(QKeyCombination, redo);
     const QString path = QString::fromStdString(WriteFile(dir, "undo.exe", "MZ"));
     const auto type = [this](const QString& text) {
         for (const QChar letter : text)
@@ -1010,7 +1021,7 @@ void TestMain::undoLeavesReports() {
     undoAll();
     QCOMPARE(form->RichEdit1->toPlainText(), report);
     for (int i = 0; i < 5; ++i)
-        QTest::keyClick(form->RichEdit1, Qt::Key_Y, Qt::ControlModifier);
+        QTest::keyClick(form->RichEdit1, redo.key(), redo.keyboardModifiers());
     QCOMPARE(form->RichEdit1->toPlainText(), report + " заметка");
 
     form->Button4->click();

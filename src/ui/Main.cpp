@@ -14,6 +14,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMoveEvent>
 #include <QPlainTextEdit>
@@ -53,6 +54,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     paneFont.setFixedPitch(true);
     RichEdit1->setFont(paneFont);
 
+    RichEdit1->installEventFilter(this);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
     previousMessageHook_ =
@@ -157,6 +159,30 @@ void TForm1::ShowRefusal(const mz::Refusal& refusal) {
         drop->silenced = ShowDropMessage(this, refusal);
     else
         ShowModalMessage(this, refusal);
+}
+
+namespace {
+
+// Ctrl+Y redoes on the platform the program comes from, Ctrl+Shift+Z on most
+// Linux desktops; Qt binds only the desktop's own.
+bool IsRedoKey(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
+    const QKeyCombination keys = static_cast<const QKeyEvent*>(event)->keyCombination();
+    return keys == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
+           keys == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
+}
+
+} // namespace
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == RichEdit1 && IsRedoKey(event)) {
+        event->accept(); // the pane's key, not a shortcut's
+        if (event->type() == QEvent::KeyPress)
+            RichEdit1->redo();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
