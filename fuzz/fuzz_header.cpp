@@ -1,7 +1,8 @@
 // Any bytes at all, as the start of a file: the reader must take them, and
 // the report must say exactly what they hold.
 
-#include "FileLayer.h"
+#include "PE_Modul.h"
+#include "SystemCalls.h"
 #include "Report.h"
 
 #include <cerrno>

@@ -4,7 +4,8 @@
 // temporary folder, a recorder for the reader's messages and a way to swap
 // single system calls of the file layer for the length of one test.
 
-#include "FileLayer.h"
+#include "PE_Modul.h"
+#include "SystemCalls.h"
 
 #include <QByteArray>
 #include <QFile>

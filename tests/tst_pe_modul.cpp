@@ -273,7 +273,7 @@ void TestPeModul::refusals() {
     const mz::Refusal& got = recorder.refusals.front();
     QCOMPARE(got.message, (openError ? kOpenError : kReadError) + path);
     QCOMPARE(got.stage, openError ? mz::Stage::Open : mz::Stage::Read);
-    QCOMPARE(QString::fromStdString(got.reason), reason);
+    QCOMPARE(QString::fromStdString(got.reason()), reason);
     QVERIFY(got.cause.error != 0);
     // Neither the name nor a link's target may come into existence.
     if (refusal == Refusal::Missing)
@@ -346,7 +346,7 @@ void TestPeModul::terminalKeepsWhatWasTypedAhead() {
     mz::IMAGE_DOS_HEADER header = Zeroed();
     QVERIFY(!mz::ReadDosHeader(terminal, header));
     QCOMPARE(recorder.refusals.size(), size_t(1));
-    QCOMPARE(recorder.refusals.front().reason, std::string("это символьное устройство, а не файл"));
+    QCOMPARE(recorder.refusals.front().reason(), std::string("это символьное устройство, а не файл"));
 
     char left[64] = {};
     const ssize_t got = ::read(slave, left, sizeof left);

@@ -225,7 +225,7 @@ void TestReport::fileReplacedBeforeMeasuring() {
         QCOMPARE(thrown.refusal().stage, mz::Stage::Length);
         QCOMPARE(std::string(thrown.what()),
                  "Ошибка ввода-вывода " + std::to_string(error) + " при обращении к файлу " + path);
-        QCOMPARE(QString::fromStdString(thrown.refusal().reason), errorText);
+        QCOMPARE(QString::fromStdString(thrown.refusal().reason()), errorText);
     }
     QVERIFY2(clock.elapsed() < 2000, "the measurement must not wait on the file");
     QCOMPARE(lines.lines.size(), size_t(23)); // the chosen-file line and the first 22

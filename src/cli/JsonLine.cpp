@@ -174,7 +174,7 @@ std::string JsonLine(const Inspection& inspection) {
         Json& entry = object["error"];
         entry["stage"] = mz::StageName(error->stage);
         entry["errno"] = error->cause.error;
-        entry["reason"] = DisplayableUtf8(error->reason, ignored);
+        entry["reason"] = DisplayableUtf8(error->reason(), ignored);
         entry["message"] = DisplayableUtf8(error->message, ignored);
     }
     std::string line = object.dump();

@@ -128,7 +128,7 @@ public:
 private:
     // Every refusal on standard error is the message and why, in parentheses.
     void Tell(const mz::Refusal& refusal) {
-        mzdump::ToStandardError(out_, refusal.message + " (" + refusal.reason + ")");
+        mzdump::ToStandardError(out_, refusal.message + " (" + refusal.reason() + ")");
     }
 
     bool InspectAsText(const std::string& path) {

@@ -1,13 +1,13 @@
 #include "FileLayer.h"
 
+#include "SystemCalls.h"
+
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <iterator>
+#include <mutex>
 #include <unistd.h>
-#include <utility>
 
 namespace mz {
 
@@ -21,103 +21,24 @@ int SysOpenAt(int directory, const char* path, int flags) {
     return ::openat(directory, path, flags);
 }
 
-MessageHook& Hook() {
-    static MessageHook hook = [](const Refusal& refusal) {
-        std::fprintf(stderr, "%s (%s)\n", refusal.message.c_str(), refusal.reason.c_str());
-    };
-    return hook;
-}
-
-// Russian wording for the errors a user can meet here or while writing
-// output; anything rarer falls back to the C library's text.
-const char* RussianErrorText(int error) {
-    switch (error) {
-    case ENOENT:
-        return "файл не найден";
-    case EACCES:
-    case EPERM:
-        return "доступ запрещён";
-    case EISDIR:
-        return "это папка, а не файл";
-    case ETXTBSY:
-        return "файл занят запущенной программой";
-    case ELOOP:
-        return "слишком много символических ссылок";
-    case ENAMETOOLONG:
-        return "слишком длинное имя файла";
-    case ENOTDIR:
-        return "часть пути не является папкой";
-    case ESPIPE:
-        return "у файла нет длины";
-    case ENXIO:
-        return "устройство или адрес недоступны";
-    case ENODEV:
-        return "нет такого устройства";
-    case ENOTBLK:
-        return "требуется блочное устройство";
-    case ENOMEDIUM:
-        return "в устройстве нет носителя";
-    case EROFS:
-        return "файловая система только для чтения";
-    case EBUSY:
-        return "файл или устройство заняты";
-    case EIO:
-        return "ошибка ввода-вывода устройства";
-    case EOVERFLOW:
-    case EFBIG:
-        return "файл слишком велик";
-    case ENOSPC:
-        return "на устройстве не осталось места";
-    case EDQUOT:
-        return "превышена дисковая квота";
-    case EPIPE:
-        return "канал закрыт читающей стороной";
-    case EAGAIN:
-        return "ресурс временно недоступен";
-    case EINTR:
-        return "системный вызов прерван";
-    case ENOMEM:
-        return "недостаточно памяти";
-    case EMFILE:
-        return "процесс открыл слишком много файлов";
-    case ENFILE:
-        return "в системе открыто слишком много файлов";
-    case EBADF:
-        return "неверный дескриптор файла";
-    case EINVAL:
-        return "недопустимый аргумент";
-    case ESTALE:
-        return "файл на сетевом диске больше недоступен";
-    case ETIMEDOUT:
-        return "время ожидания истекло";
-    case ENOLCK:
-        return "нет свободных блокировок";
-    case EOPNOTSUPP:
-        return "операция не поддерживается";
-    default:
-        return nullptr;
+// The error number that comes nearest to each rule of ours, for those who
+// show numbers (the length error's message, mzdump's JSON).
+int NearestError(Rule rule) {
+    switch (rule) {
+    case Rule::None:
+        return 0;
+    case Rule::NoWriteBit:
+        return EACCES;
+    case Rule::Directory:
+        return EISDIR;
+    case Rule::NamedPipe:
+        return ESPIPE;
+    case Rule::Socket:
+        return ENXIO;
+    case Rule::CharacterDevice:
+        return ENOTBLK;
     }
-}
-
-// What each rule of ours says, and the errno that comes nearest to it; in
-// the order of Rule.
-struct RuleFacts {
-    int error;
-    const char* reason;
-};
-constexpr RuleFacts kRuleFacts[] = {
-    {0, nullptr},
-    {EACCES, "файл только для чтения"},
-    {EISDIR, "это папка, а не файл"},
-    {ESPIPE, "это именованный канал, а не файл"},
-    {ENXIO, "это сокет, а не файл"},
-    {ENOTBLK, "это символьное устройство, а не файл"},
-};
-static_assert(std::size(kRuleFacts) == static_cast<std::size_t>(Rule::CharacterDevice) + 1,
-              "one entry for each rule");
-
-const RuleFacts& FactsOf(Rule rule) {
-    return kRuleFacts[static_cast<std::size_t>(rule)];
+    return 0;
 }
 
 // Only regular files and block devices are ever opened for real: opening a
@@ -153,10 +74,12 @@ bool MayKeepAccessTime(const struct stat& status) {
 // exactly the inode behind it, and a lookup from here costs a fraction of one
 // from the root. Held between calls, but only by the process that opened it:
 // a forked child would otherwise look among its parent's descriptors. -1
-// without /proc.
+// without /proc. Inspections may run on several threads at once.
 int DescriptorFolder() {
+    static std::mutex guard;
     static int folder = -1;
     static pid_t owner = 0;
+    const std::lock_guard<std::mutex> lock(guard);
     const pid_t process = ::getpid();
     if (owner != process) {
         if (folder >= 0)
@@ -212,7 +135,7 @@ int OpenForReadWrite(const std::string& path, Cause& cause, struct stat& status)
     }
     if (const Rule rule = KindRule(status.st_mode); rule != Rule::None) {
         CloseFile(probe);
-        return Refuse(cause, FactsOf(rule).error, rule);
+        return Refuse(cause, NearestError(rule), rule);
     }
     // No O_CREAT, so a missing name never becomes a file; O_NONBLOCK, so a
     // device can neither stall the open nor the read.
@@ -239,37 +162,6 @@ SystemCalls& Sys() {
     return calls;
 }
 
-const char* StageName(Stage stage) {
-    switch (stage) {
-    case Stage::Open:
-        return "open";
-    case Stage::Read:
-        return "read";
-    case Stage::Length:
-        return "length";
-    }
-    return "open";
-}
-
-std::string Reason(const Cause& cause) {
-    if (const char* text = FactsOf(cause.rule).reason)
-        return text;
-    // Whether the bit is missing or the whole file system is mounted
-    // read-only, the user can do the same about it.
-    if (cause.error == EROFS)
-        return FactsOf(Rule::NoWriteBit).reason;
-    return ErrorText(cause.error);
-}
-
-Refusal MakeRefusal(Stage stage, Cause cause, std::string message) {
-    Refusal refusal;
-    refusal.stage = stage;
-    refusal.cause = cause;
-    refusal.message = std::move(message);
-    refusal.reason = Reason(cause);
-    return refusal;
-}
-
 ssize_t ReadOnce(int fd, void* buffer, std::size_t count) {
     ssize_t got;
     do {
@@ -284,51 +176,67 @@ void CloseFile(int fd) {
     errno = saved;
 }
 
-std::string ErrorText(int error) {
-    if (const char* text = RussianErrorText(error))
-        return text;
-    return std::strerror(error);
+HeadBytes ReadFileHead(const std::string& path, unsigned char* buffer, std::size_t capacity) {
+    HeadBytes head;
+    Cause cause;
+    struct stat status {};
+    const int fd = OpenForReadWrite(path, cause, status);
+    if (fd < 0) {
+        head.failure = Failure{Stage::Open, cause};
+        return head;
+    }
+    const ssize_t got = ReadOnce(fd, buffer, capacity);
+    const int error = errno;
+    CloseFile(fd);
+    if (got < 0)
+        head.failure = Failure{Stage::Read, Cause{error}};
+    else
+        head.size = static_cast<std::size_t>(got);
+    return head;
 }
 
-FileIOError::FileIOError(Refusal refusal)
-    : std::runtime_error(refusal.message), refusal_(std::move(refusal)) {}
-
-namespace {
-
-[[noreturn]] void ThrowLengthError(int error, const std::string& path, Rule rule = Rule::None) {
-    throw FileIOError(MakeRefusal(Stage::Length, Cause{error, rule},
-                                  "Ошибка ввода-вывода " + std::to_string(error) +
-                                      " при обращении к файлу " + path));
-}
-
-} // namespace
-
-std::int64_t CheckedFileLength(const std::string& path) {
+FileLength MeasureFileLength(const std::string& path) {
+    FileLength length;
     struct stat status {};
     Cause cause;
     const int fd = OpenForReadWrite(path, cause, status);
-    if (fd < 0)
-        ThrowLengthError(cause.error, path, cause.rule);
+    if (fd < 0) {
+        length.failure = cause;
+        return length;
+    }
     // A block device's size is where its end is; a regular file's, what
     // fstat said of the very inode just opened.
     const off_t end = S_ISREG(status.st_mode) ? status.st_size : Sys().lseek(fd, 0, SEEK_END);
     if (end < 0) {
-        const int error = errno;
+        length.failure = Cause{errno};
         CloseFile(fd);
-        ThrowLengthError(error, path);
+        return length;
     }
-    if (Sys().close(fd) != 0)
-        ThrowLengthError(errno, path);
-    return static_cast<std::int64_t>(end);
+    if (Sys().close(fd) != 0) {
+        length.failure = Cause{errno};
+        return length;
+    }
+    length.bytes = static_cast<std::int64_t>(end);
+    return length;
 }
 
-MessageHook SetMessageHook(MessageHook hook) {
-    return std::exchange(Hook(), std::move(hook));
+namespace {
+
+// strerror_r comes as the XSI call, which fills the buffer, or as GNU's,
+// which may return a text of its own; strerror itself is not thread-safe.
+[[maybe_unused]] const char* ErrorTextOf(int result, const char* buffer) {
+    return result == 0 ? buffer : nullptr;
+}
+[[maybe_unused]] const char* ErrorTextOf(const char* result, const char*) {
+    return result;
 }
 
-void ShowMessage(const Refusal& refusal) {
-    if (Hook())
-        Hook()(refusal);
+} // namespace
+
+std::string PlatformErrorText(int error) {
+    char buffer[256] = {};
+    const char* text = ErrorTextOf(::strerror_r(error, buffer, sizeof buffer), buffer);
+    return text ? text : std::string();
 }
 
 } // namespace mz

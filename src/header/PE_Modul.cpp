@@ -1,67 +1,145 @@
 #include "PE_Modul.h"
 
-#include "FileLayer.h"
+#include "Inspection.h"
+
+#include <cstdio>
+#include <utility>
 
 namespace mz {
 
 namespace {
 
-std::uint16_t Word(const unsigned char* bytes, std::size_t offset) {
-    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+using Header = IMAGE_DOS_HEADER;
+
+void Assign(std::uint16_t& to, std::uint32_t pattern) {
+    to = static_cast<std::uint16_t>(pattern);
 }
 
-std::uint32_t DoubleWord(const unsigned char* bytes, std::size_t offset) {
-    return static_cast<std::uint32_t>(Word(bytes, offset)) |
-           (static_cast<std::uint32_t>(Word(bytes, offset + 2)) << 16);
+// Two's complement pattern to signed without implementation-defined casts.
+void Assign(std::int32_t& to, std::uint32_t pattern) {
+    to = pattern <= 0x7FFFFFFFu ? static_cast<std::int32_t>(pattern)
+                                : -static_cast<std::int32_t>(~pattern) - 1;
+}
+
+template <auto Member> std::uint32_t Pattern(const Header& header, std::size_t) {
+    return static_cast<std::uint32_t>(header.*Member);
+}
+
+template <auto Member> void Store(Header& header, std::size_t, std::uint32_t pattern) {
+    Assign(header.*Member, pattern);
+}
+
+template <auto Member> std::uint32_t ElementPattern(const Header& header, std::size_t index) {
+    return (header.*Member)[index];
+}
+
+template <auto Member> void StoreElement(Header& header, std::size_t index, std::uint32_t pattern) {
+    Assign((header.*Member)[index], pattern);
+}
+
+#define MZ_WORD(name, offset)                                                                      \
+    DosHeaderField {                                                                               \
+#name, offset, 2, 1, false, #name, &Pattern < &Header::name>, &Store < &Header::name>      \
+    }
+#define MZ_WORDS(name, offset, count, label)                                                       \
+    DosHeaderField {                                                                               \
+#name, offset, 2, count, false, label, &ElementPattern < &Header::name>,                   \
+            &StoreElement < &Header::name>                                                         \
+    }
+
+// The report shows every field but e_res2, and calls e_lfanew "_lfanew".
+constexpr std::array<DosHeaderField, 19> kFields = {
+    MZ_WORD(e_magic, 0),
+    MZ_WORD(e_cblp, 2),
+    MZ_WORD(e_cp, 4),
+    MZ_WORD(e_crlc, 6),
+    MZ_WORD(e_cparhdr, 8),
+    MZ_WORD(e_minalloc, 10),
+    MZ_WORD(e_maxalloc, 12),
+    MZ_WORD(e_ss, 14),
+    MZ_WORD(e_sp, 16),
+    MZ_WORD(e_csum, 18),
+    MZ_WORD(e_ip, 20),
+    MZ_WORD(e_cs, 22),
+    MZ_WORD(e_lfarlc, 24),
+    MZ_WORD(e_ovno, 26),
+    MZ_WORDS(e_res, 28, 4, "e_res"),
+    MZ_WORD(e_oemid, 36),
+    MZ_WORD(e_oeminfo, 38),
+    MZ_WORDS(e_res2, 40, 10, nullptr),
+    DosHeaderField{"e_lfanew", 60, 4, 1, true, "_lfanew", &Pattern<&Header::e_lfanew>,
+                   &Store<&Header::e_lfanew>},
+};
+
+#undef MZ_WORD
+#undef MZ_WORDS
+
+// No gaps, no overlaps, and the last field ends where the header does.
+constexpr bool CoversTheHeader() {
+    std::size_t next = 0;
+    for (const DosHeaderField& field : kFields) {
+        if (field.offset != next)
+            return false;
+        next += field.width * field.count;
+    }
+    return next == kDosHeaderSize;
+}
+static_assert(CoversTheHeader(), "the fields cover the 64 bytes in order");
+
+std::uint32_t Little(const unsigned char* bytes, std::size_t width) {
+    std::uint32_t value = 0;
+    for (std::size_t i = width; i > 0; --i)
+        value = (value << 8) | bytes[i - 1];
+    return value;
+}
+
+MessageHook& Hook() {
+    static MessageHook hook = [](const Refusal& refusal) {
+        std::fprintf(stderr, "%s (%s)\n", refusal.message.c_str(), refusal.reason().c_str());
+    };
+    return hook;
 }
 
 } // namespace
+
+std::int64_t DosHeaderField::Value(const IMAGE_DOS_HEADER& header, std::size_t index) const {
+    const std::uint32_t bits = pattern(header, index);
+    const std::uint64_t sign = std::uint64_t(1) << (width * 8 - 1);
+    if (!isSigned || (bits & sign) == 0)
+        return static_cast<std::int64_t>(bits);
+    return static_cast<std::int64_t>(bits) - static_cast<std::int64_t>(sign << 1);
+}
+
+const std::array<DosHeaderField, 19>& DosHeaderFields() {
+    return kFields;
+}
 
 void DecodeDosHeader(const unsigned char* bytes, std::size_t size, IMAGE_DOS_HEADER& header) {
     unsigned char buffer[kDosHeaderSize] = {};
     for (std::size_t i = 0; i < size && i < kDosHeaderSize; ++i)
         buffer[i] = bytes[i];
-
-    std::uint16_t* const words[] = {
-        &header.e_magic,   &header.e_cblp,     &header.e_cp,       &header.e_crlc,
-        &header.e_cparhdr, &header.e_minalloc, &header.e_maxalloc, &header.e_ss,
-        &header.e_sp,      &header.e_csum,     &header.e_ip,       &header.e_cs,
-        &header.e_lfarlc,  &header.e_ovno,     &header.e_res[0],   &header.e_res[1],
-        &header.e_res[2],  &header.e_res[3],   &header.e_oemid,    &header.e_oeminfo,
-        &header.e_res2[0], &header.e_res2[1],  &header.e_res2[2],  &header.e_res2[3],
-        &header.e_res2[4], &header.e_res2[5],  &header.e_res2[6],  &header.e_res2[7],
-        &header.e_res2[8], &header.e_res2[9],
-    };
-    std::size_t offset = 0;
-    for (std::uint16_t* word : words) {
-        *word = Word(buffer, offset);
-        offset += 2;
-    }
-    // Two's complement pattern to signed without implementation-defined casts.
-    const std::uint32_t lfanew = DoubleWord(buffer, offset);
-    header.e_lfanew = lfanew <= 0x7FFFFFFFu ? static_cast<std::int32_t>(lfanew)
-                                            : -static_cast<std::int32_t>(~lfanew) - 1;
+    for (const DosHeaderField& field : kFields)
+        for (std::size_t i = 0; i < field.count; ++i)
+            field.store(header, i, Little(buffer + field.offset + i * field.width, field.width));
 }
 
 bool ReadDosHeader(const std::string& path, IMAGE_DOS_HEADER& header) {
-    Cause cause;
-    struct stat status {};
-    const int fd = OpenForReadWrite(path, cause, status);
-    if (fd < 0) {
-        ShowMessage(MakeRefusal(Stage::Open, cause, "ReadDosHeader.Ошибка открытия файла " + path));
+    const Inspection read = ReadPath(path);
+    if (read.refusal) {
+        ShowMessage(*read.refusal);
         return false;
     }
-    unsigned char buffer[kDosHeaderSize] = {};
-    const ssize_t got = ReadOnce(fd, buffer, sizeof buffer);
-    const int error = errno;
-    const bool ok = got >= 0;
-    if (ok)
-        DecodeDosHeader(buffer, static_cast<std::size_t>(got), header);
-    CloseFile(fd);
-    if (!ok)
-        ShowMessage(
-            MakeRefusal(Stage::Read, Cause{error}, "ReadDosHeader.Ошибка чтения файла " + path));
-    return ok;
+    header = *read.header;
+    return true;
+}
+
+MessageHook SetMessageHook(MessageHook hook) {
+    return std::exchange(Hook(), std::move(hook));
+}
+
+void ShowMessage(const Refusal& refusal) {
+    if (Hook())
+        Hook()(refusal);
 }
 
 } // namespace mz

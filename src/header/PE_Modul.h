@@ -2,8 +2,12 @@
 
 // The 64-byte MS-DOS executable header and its reader.
 
+#include "Refusal.h"
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace mz {
@@ -43,14 +47,44 @@ static_assert(offsetof(IMAGE_DOS_HEADER, e_oemid) == 36, "e_oemid at 36");
 static_assert(offsetof(IMAGE_DOS_HEADER, e_res2) == 40, "e_res2 at 40");
 static_assert(offsetof(IMAGE_DOS_HEADER, e_lfanew) == 60, "e_lfanew at 60");
 
+// One field of the header as the format lays it out, and as the report and
+// mzdump's JSON show it. The table lists them in the file's order.
+struct DosHeaderField {
+    const char* name;   // the format's name, which is also the JSON key
+    std::size_t offset; // in the file
+    std::size_t width;  // bytes of one value: 2, or 4 for e_lfanew
+    std::size_t count;  // values: 1, or the array's length (e_res, e_res2)
+    bool isSigned;      // e_lfanew is signed in the format
+    // The report's name for it, before the padding that lines up the "=";
+    // an array's lines add "[i]". Null where the report leaves it out.
+    const char* label;
+    // Value `index` as its 32-bit pattern (two's complement where signed),
+    // and the other way round.
+    std::uint32_t (*pattern)(const IMAGE_DOS_HEADER& header, std::size_t index);
+    void (*store)(IMAGE_DOS_HEADER& header, std::size_t index, std::uint32_t pattern);
+
+    // Value `index` as a number, negative where the field is signed.
+    std::int64_t Value(const IMAGE_DOS_HEADER& header, std::size_t index = 0) const;
+};
+
+// The header's 19 fields, from e_magic to e_lfanew.
+const std::array<DosHeaderField, 19>& DosHeaderFields();
+
 // Fills `header` from the first `size` bytes of `bytes`, little-endian; bytes
 // past `size` (up to 64) read as zero whatever the record held.
 void DecodeDosHeader(const unsigned char* bytes, std::size_t size, IMAGE_DOS_HEADER& header);
 
-// Opens `path` (UTF-8, used as given) for reading and writing, reads at most
+// Opens `path` (UTF-8, used as given) the way the reader must, reads at most
 // its first 64 bytes into `header` and closes it. On failure the user has
-// been shown the message and its reason through ShowMessage, and the result
-// is false.
+// been shown the refusal through ShowMessage, and the result is false.
 bool ReadDosHeader(const std::string& path, IMAGE_DOS_HEADER& header);
+
+// How ReadDosHeader shows its refusals: a modal notice with one OK button in
+// the window, a line on standard error by default. Must return only once
+// dismissed. SetMessageHook returns the hook it replaces, so that a caller
+// can put it back.
+using MessageHook = std::function<void(const Refusal& refusal)>;
+MessageHook SetMessageHook(MessageHook hook);
+void ShowMessage(const Refusal& refusal);
 
 } // namespace mz

@@ -13,8 +13,8 @@ bool Show(QWidget* parent, QMessageBox::Icon icon, const mz::Refusal& refusal,
                     QString::fromStdString(refusal.message), QMessageBox::Ok, parent);
     // Paths may hold "<" or "&": show them, never interpret them.
     box.setTextFormat(Qt::PlainText);
-    if (!refusal.reason.empty())
-        box.setInformativeText("Причина: " + QString::fromStdString(refusal.reason));
+    if (!refusal.reason().empty())
+        box.setInformativeText("Причина: " + QString::fromStdString(refusal.reason()));
     if (checkBoxText)
         box.setCheckBox(new QCheckBox(QString::fromUtf8(checkBoxText), &box));
     box.exec();

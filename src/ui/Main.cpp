@@ -147,8 +147,8 @@ void TForm1::ShowRefusal(const mz::Refusal& refusal) {
     Job* drop = drop_;
     if (drop && drop->silenced && sliceLines_) {
         sliceLines_->Append(refusal.message);
-        if (!refusal.reason.empty())
-            sliceLines_->Append("Причина: " + refusal.reason);
+        if (!refusal.reason().empty())
+            sliceLines_->Append("Причина: " + refusal.reason());
         return;
     }
     // The pane and the label in view with everything they hold before the box.

@@ -2,6 +2,7 @@
 
 #include "DroppedFiles.h"
 #include "FileLayer.h"
+#include "PE_Modul.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

@@ -1,0 +1,145 @@
+#include "Refusal.h"
+
+#include "FileLayer.h"
+
+#include <cerrno>
+#include <iterator>
+#include <utility>
+
+namespace mz {
+
+namespace {
+
+constexpr char kReadOnly[] = "файл только для чтения";
+constexpr char kDirectory[] = "это папка, а не файл";
+
+// Russian wording for the errors a user can meet while inspecting or while
+// writing output; the rarer ones fall back to the platform's text. Some
+// numbers exist only on some systems.
+struct Wording {
+    int error;
+    const char* text;
+};
+const Wording kErrorWordings[] = {
+    {ENOENT, "файл не найден"},
+    {EACCES, "доступ запрещён"},
+    {EPERM, "доступ запрещён"},
+    {EISDIR, kDirectory},
+    {ETXTBSY, "файл занят запущенной программой"},
+    {ELOOP, "слишком много символических ссылок"},
+    {ENAMETOOLONG, "слишком длинное имя файла"},
+    {ENOTDIR, "часть пути не является папкой"},
+    {ESPIPE, "у файла нет длины"},
+    {ENXIO, "устройство или адрес недоступны"},
+    {ENODEV, "нет такого устройства"},
+#ifdef ENOTBLK
+    {ENOTBLK, "требуется блочное устройство"},
+#endif
+#ifdef ENOMEDIUM
+    {ENOMEDIUM, "в устройстве нет носителя"},
+#endif
+    {EROFS, "файловая система только для чтения"},
+    {EBUSY, "файл или устройство заняты"},
+    {EIO, "ошибка ввода-вывода устройства"},
+    {EOVERFLOW, "файл слишком велик"},
+    {EFBIG, "файл слишком велик"},
+    {ENOSPC, "на устройстве не осталось места"},
+#ifdef EDQUOT
+    {EDQUOT, "превышена дисковая квота"},
+#endif
+    {EPIPE, "канал закрыт читающей стороной"},
+    {EAGAIN, "ресурс временно недоступен"},
+    {EINTR, "системный вызов прерван"},
+    {ENOMEM, "недостаточно памяти"},
+    {EMFILE, "процесс открыл слишком много файлов"},
+    {ENFILE, "в системе открыто слишком много файлов"},
+    {EBADF, "неверный дескриптор файла"},
+    {EINVAL, "недопустимый аргумент"},
+#ifdef ESTALE
+    {ESTALE, "файл на сетевом диске больше недоступен"},
+#endif
+    {ETIMEDOUT, "время ожидания истекло"},
+    {ENOLCK, "нет свободных блокировок"},
+    {EOPNOTSUPP, "операция не поддерживается"},
+};
+
+// What each rule of ours says; in the order of Rule.
+const char* const kRuleWordings[] = {
+    nullptr,
+    kReadOnly,
+    kDirectory,
+    "это именованный канал, а не файл",
+    "это сокет, а не файл",
+    "это символьное устройство, а не файл",
+};
+static_assert(std::size(kRuleWordings) == static_cast<std::size_t>(Rule::CharacterDevice) + 1,
+              "one wording for each rule");
+
+// Errors a reason words as a rule: whether the bit is missing or the whole
+// file system is mounted read-only, the user can do the same about it.
+struct ErrorAsRule {
+    int error;
+    Rule rule;
+};
+const ErrorAsRule kErrorsAsRules[] = {
+    {EROFS, Rule::NoWriteBit},
+};
+
+const char* RuleWording(Rule rule) {
+    return kRuleWordings[static_cast<std::size_t>(rule)];
+}
+
+} // namespace
+
+const char* StageName(Stage stage) {
+    switch (stage) {
+    case Stage::Open:
+        return "open";
+    case Stage::Read:
+        return "read";
+    case Stage::Length:
+        return "length";
+    }
+    return "open";
+}
+
+std::string ErrorText(int error) {
+    for (const Wording& wording : kErrorWordings)
+        if (wording.error == error)
+            return wording.text;
+    return PlatformErrorText(error);
+}
+
+std::string Reason(const Cause& cause) {
+    Rule rule = cause.rule;
+    for (const ErrorAsRule& mapping : kErrorsAsRules)
+        if (rule == Rule::None && mapping.error == cause.error)
+            rule = mapping.rule;
+    if (rule != Rule::None)
+        return RuleWording(rule);
+    if (cause.error == 0)
+        return std::string();
+    return ErrorText(cause.error);
+}
+
+Refusal RefusalAt(Stage stage, Cause cause, const std::string& path) {
+    std::string message;
+    switch (stage) {
+    case Stage::Open:
+        message = "ReadDosHeader.Ошибка открытия файла " + path;
+        break;
+    case Stage::Read:
+        message = "ReadDosHeader.Ошибка чтения файла " + path;
+        break;
+    case Stage::Length:
+        message =
+            "Ошибка ввода-вывода " + std::to_string(cause.error) + " при обращении к файлу " + path;
+        break;
+    }
+    return Refusal{stage, cause, std::move(message)};
+}
+
+FileIOError::FileIOError(Refusal refusal)
+    : std::runtime_error(refusal.message), refusal_(std::move(refusal)) {}
+
+} // namespace mz

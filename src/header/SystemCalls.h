@@ -1,0 +1,44 @@
+#pragma once
+
+// The POSIX side of the file layer, for the layer itself, its tests and the
+// fuzzer; nothing above the layer includes it.
+
+#include "Refusal.h"
+
+#include <cstddef>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace mz {
+
+// The system calls the layer makes, gathered so that tests and the fuzzer can
+// inject faults (a file removed mid-inspection, an interrupted read) without
+// touching the real filesystem's rules. Defaults are the plain libc calls.
+struct SystemCalls {
+    int (*open)(const char* path, int flags);
+    ssize_t (*read)(int fd, void* buffer, std::size_t count);
+    int (*fstat)(int fd, struct stat* status);
+    off_t (*lseek)(int fd, off_t offset, int whence);
+    int (*close)(int fd);
+    int (*openat)(int directory, const char* path, int flags);
+};
+
+SystemCalls& Sys();
+SystemCalls DefaultSystemCalls();
+
+// Opens an existing regular file or block device for reading and writing
+// without ever creating, truncating or blocking, and without opening anything
+// else at all: the kind is checked on the very inode that is then opened. One
+// with no write bit counts as read-only and is refused even for root, who
+// would otherwise pass. Returns a descriptor, or -1 with `cause` set; `status`
+// is what fstat said of the file.
+int OpenForReadWrite(const std::string& path, Cause& cause, struct stat& status);
+
+// One read of at most `count` bytes from the current position; EINTR is
+// retried because it says nothing about the file. Returns bytes read or -1.
+ssize_t ReadOnce(int fd, void* buffer, std::size_t count);
+
+void CloseFile(int fd);
+
+} // namespace mz
