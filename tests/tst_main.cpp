@@ -132,7 +132,10 @@ void TestMain::cleanup() {
 void TestMain::startUpState() {
     QCOMPARE(form->windowTitle(), QString("Form1"));
     QCOMPARE(form->size(), QSize(496, 392));
-    QCOMPARE(form->pos(), QPoint(189, 103)); // where it fits, as designed
+    // Where it fits, as designed; Wayland leaves a window's place to the
+    // compositor, and a program cannot ask for one.
+    if (!QGuiApplication::platformName().startsWith("wayland"))
+        QCOMPARE(form->pos(), QPoint(189, 103));
     QCOMPARE(form->RichEdit1->toPlainText(), QString());
     QCOMPARE(form->LabelInputFile->text(), QString());
     QCOMPARE(form->Button3->text(), QString("Выбор файла"));

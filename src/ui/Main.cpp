@@ -232,8 +232,11 @@ void TForm1::ShowProgress(int done, int total) {
         progress_->setAutoReset(false);
         progress_->setMinimumDuration(0);
         progress_->setRange(0, total);
-        // Stops before the next file; the slice that sees it says so.
+        // Stops before the next file; the slice that sees it says so. Escape
+        // rejects the dialog, which says "canceled" only where the dialog is
+        // the active window: both stop the drop.
         connect(progress_, &QProgressDialog::canceled, drops_, &DropQueue::CancelDrop);
+        connect(progress_, &QDialog::rejected, drops_, &DropQueue::CancelDrop);
         progress_->show();
     }
     progress_->setLabelText(QString("Проверено файлов: %1 из %2").arg(done).arg(total));
