@@ -5,6 +5,7 @@
 #include "Inspection.h"
 #include "PE_Modul.h"
 #include "Report.h"
+#include "SystemCalls.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -208,6 +210,10 @@ private slots:
     void overlayLowerFileIsNotCopiedUp();
     void watcherSeesNoWrite();
     void runningProgramStaysStartable();
+    void withoutProc_data();
+    void withoutProc();
+    void nameSwappedWithoutProc();
+    void descriptorFolderShortageIsOneFilesRefusal();
 };
 
 void TestPeModul::decodesLittleEndianFields() {
@@ -950,6 +956,175 @@ void TestPeModul::runningProgramStaysStartable() {
     }
     QCOMPARE(recorder.refusals.front().message,
              "ReadDosHeader.Ошибка открытия файла " + running.toStdString());
+}
+
+namespace {
+
+// /proc as a bare chroot has it: missing; or its descriptor folder failing
+// once for want of descriptors.
+int hiddenProcError = ENOENT;
+const char* hiddenProc = "/proc";
+int procFailuresLeft = 0;
+int WithoutProcOpen(const char* path, int flags) {
+    if (std::strncmp(path, hiddenProc, std::strlen(hiddenProc)) == 0 && procFailuresLeft != 0) {
+        if (procFailuresLeft > 0)
+            --procFailuresLeft;
+        errno = hiddenProcError;
+        return -1;
+    }
+    return CountingOpen(path, flags);
+}
+int HandleRefused(int, file_handle*, int) {
+    errno = EPERM;
+    return -1;
+}
+int NoHandles(int, const char*, file_handle*, int*, int) {
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
+// Runs `body` in a forked child, where the layer has not yet looked for
+// /proc, and returns its exit status (-1 if it did not exit).
+template <typename Body> int InChild(Body body) {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(body());
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+const char kNoProcReason[] = "нет /proc, а открыть проверенный файл иначе система не даёт";
+
+} // namespace
+
+void TestPeModul::withoutProc_data() {
+    QTest::addColumn<QString>("handles");
+    QTest::newRow("opened by its handle") << "allowed";
+    QTest::newRow("handles not allowed") << "refused";
+    QTest::newRow("file system without handles") << "none";
+}
+
+// Without /proc the checked inode is opened by its handle, or the file is
+// refused with a reason that says so; its name is never opened again.
+void TestPeModul::withoutProc() {
+    QFETCH(QString, handles);
+    QTemporaryDir dir;
+    const std::string path = WriteFile(dir, "a.exe", MzHeader(0x40, 0x80), 4096);
+    const bool byHandle = handles == "allowed" && ::geteuid() == 0;
+    const int status = InChild([&] {
+        mz::Sys().open = &WithoutProcOpen;
+        mz::Sys().openat = &CountingOpenAt;
+        procFailuresLeft = -1;
+        hiddenProcError = ENOENT;
+        if (handles == "refused")
+            mz::Sys().openByHandle = &HandleRefused;
+        if (handles == "none")
+            mz::Sys().nameToHandle = &NoHandles;
+        opens.clear();
+        MessageRecorder recorder;
+        mz::VectorLines lines;
+        const bool read = mz::InspectFile(path, lines);
+        for (const Open& open : opens)
+            if (open.name == path && !(open.flags & O_PATH))
+                return 10; // the name was opened again
+        if (byHandle)
+            return read && lines.lines.size() == 25 && lines.lines[22] == "Длина файла = 4096" &&
+                           recorder.refusals.empty()
+                       ? 0
+                       : 11;
+        if (read || recorder.refusals.size() != 1)
+            return 12;
+        const mz::Refusal& refusal = recorder.refusals.front();
+        if (refusal.reason() != kNoProcReason || refusal.cause.error != EOPNOTSUPP ||
+            refusal.message != "ReadDosHeader.Ошибка открытия файла " + path)
+            return 13;
+        return 0;
+    });
+    QCOMPARE(status, 0);
+}
+
+// A name swapped between a file and a named pipe while it is inspected
+// without /proc: the pipe's blocked writer is never released, and the name,
+// which always exists, is never reported missing.
+void TestPeModul::nameSwappedWithoutProc() {
+    QTemporaryDir dir;
+    const std::string target = WriteFile(dir, "target", MzHeader(0x40, 0x80), 4096);
+    const std::string other = dir.filePath("other").toStdString();
+    QVERIFY(::mkfifo(other.c_str(), 0644) == 0);
+    const int status = InChild([&] {
+        mz::Sys().open = &WithoutProcOpen;
+        procFailuresLeft = -1;
+        hiddenProcError = ENOENT;
+        std::atomic<bool> released{false};
+        // Blocks until a reader opens the pipe, whatever name it has then.
+        std::thread writer([&] {
+            const int fd = ::open(other.c_str(), O_WRONLY);
+            released = true;
+            if (fd >= 0)
+                ::close(fd);
+        });
+        QThread::msleep(50);
+        std::atomic<bool> done{false};
+        std::thread swapper([&] {
+            while (!done)
+                ::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+        });
+        MessageRecorder recorder;
+        int result = 0;
+        for (int i = 0; i < 3000 && result == 0; ++i) {
+            mz::IMAGE_DOS_HEADER header = Zeroed();
+            recorder.refusals.clear();
+            if (mz::ReadDosHeader(target, header))
+                continue;
+            const std::string reason =
+                recorder.refusals.empty() ? "" : recorder.refusals[0].reason();
+            if (reason != "это именованный канал, а не файл" &&
+                (::geteuid() == 0 || reason != kNoProcReason))
+                result = 20;
+        }
+        done = true;
+        swapper.join();
+        const bool wasReleased = released;
+        // Let the writer go: the pipe is under one of the two names.
+        for (const std::string& name : {target, other}) {
+            const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        writer.join();
+        return result != 0 ? result : wasReleased ? 21 : 0;
+    });
+    QCOMPARE(status, 0);
+}
+
+// A descriptor folder that cannot be opened for want of descriptors fails
+// that one file; the next one is read through /proc as usual.
+void TestPeModul::descriptorFolderShortageIsOneFilesRefusal() {
+    QTemporaryDir dir;
+    const std::string path = WriteFile(dir, "a.exe", "MZ");
+    const int status = InChild([&] {
+        mz::Sys().open = &WithoutProcOpen;
+        mz::Sys().openat = &CountingOpenAt;
+        hiddenProcError = EMFILE;
+        hiddenProc = "/proc/self/fd";
+        procFailuresLeft = 1;
+        MessageRecorder recorder;
+        mz::IMAGE_DOS_HEADER header = Zeroed();
+        if (mz::ReadDosHeader(path, header) || recorder.refusals.size() != 1)
+            return 30;
+        if (recorder.refusals[0].reason() != "процесс открыл слишком много файлов" ||
+            recorder.refusals[0].cause.error != EMFILE)
+            return 31;
+        opens.clear();
+        if (!mz::ReadDosHeader(path, header) || header.e_magic != 0x5A4D)
+            return 32;
+        const bool reopened =
+            std::any_of(opens.begin(), opens.end(), [](const Open& open) { return open.reopen; });
+        return reopened ? 0 : 33;
+    });
+    QCOMPARE(status, 0);
 }
 
 QTEST_APPLESS_MAIN(TestPeModul)
