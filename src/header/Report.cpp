@@ -51,13 +51,6 @@ const char* VerdictName(Verdict verdict) {
     return TextsOf(verdict).name;
 }
 
-Judgement JudgeHeader(const IMAGE_DOS_HEADER& header, const std::string& path) {
-    const Inspection judged = InspectHeader(header, path);
-    if (judged.refusal)
-        throw FileIOError(*judged.refusal);
-    return *judged.judgement;
-}
-
 void ReportHeader(const IMAGE_DOS_HEADER& header, const std::string& path, LineList& lines) {
     const Inspection judged = InspectHeader(header, path);
     AppendReport(judged, lines);
