@@ -195,6 +195,7 @@ private slots:
     void refusedByTheSystem();
     void reasonTable_data();
     void reasonTable();
+    void errorTextIsAlwaysRussian();
     void messages_data();
     void messages();
     void pipeKeepsItsDataAndItsWaiters();
@@ -542,6 +543,32 @@ void TestPeModul::reasonTable_data() {
         << ENOTBLK << int(mz::Rule::CharacterDevice) << "это символьное устройство, а не файл";
     QTest::newRow("a rule wins over its error number")
         << ENOENT << int(mz::Rule::Directory) << "это папка, а не файл";
+    QTest::newRow("rule: no /proc")
+        << EOPNOTSUPP << int(mz::Rule::NoDescriptorFolder)
+        << "нет /proc, а открыть проверенный файл иначе система не даёт";
+    QTest::newRow("EMFILE") << EMFILE << none << "процесс открыл слишком много файлов";
+    QTest::newRow("EREMOTEIO") << EREMOTEIO << none << "ошибка ввода-вывода на удалённой стороне";
+    QTest::newRow("ENOTCONN") << ENOTCONN << none << "нет соединения с файловой системой";
+    QTest::newRow("EHOSTDOWN") << EHOSTDOWN << none << "узел сети выключен";
+    QTest::newRow("EUCLEAN") << EUCLEAN << none << "структура файловой системы повреждена";
+    QTest::newRow("EBADMSG") << EBADMSG << none << "данные повреждены";
+    QTest::newRow("ENOKEY") << ENOKEY << none << "нет ключа для расшифровки файла";
+    QTest::newRow("ENOTTY") << ENOTTY << none << "устройство не поддерживает эту операцию";
+    QTest::newRow("ENOMEDIUM") << ENOMEDIUM << none << "в устройстве нет носителя";
+    QTest::newRow("a number with no wording") << 4000 << none << "неизвестная ошибка (номер 4000)";
+}
+
+// Whatever number a call returns, its text is Russian: never the C
+// library's English, never "Success" for 0.
+void TestPeModul::errorTextIsAlwaysRussian() {
+    QCOMPARE(QString::fromStdString(mz::ErrorText(0)), QString("неизвестная ошибка (номер 0)"));
+    for (int error = 0; error < 256; ++error) {
+        const QString text = QString::fromStdString(mz::ErrorText(error));
+        QVERIFY2(!text.isEmpty(), qPrintable(QString::number(error)));
+        for (const QChar letter : text)
+            QVERIFY2(!(letter.toLatin1() >= 'A' && letter.toLatin1() <= 'z'),
+                     qPrintable(QString::number(error) + ": " + text));
+    }
 }
 
 void TestPeModul::reasonTable() {
