@@ -687,14 +687,19 @@ void TestPeModul::terminalKeepsWhatWasTypedAhead() {
 
 void TestPeModul::accessTimeAskedOnlyWhereAllowed_data() {
     QTest::addColumn<bool>("owner");
-    QTest::newRow("the file's owner") << true;
-    QTest::newRow("another user") << false;
+    QTest::addColumn<bool>("inspectedBefore");
+    QTest::newRow("the file's owner") << true << false;
+    QTest::newRow("another user") << false << false;
+    // The ids are not asked per file: a process that gives up the owner's id
+    // after an inspection must still read, and stop asking what it may not.
+    QTest::newRow("another user, after inspecting as the owner") << false << true;
 }
 
 // One probe that opens nothing, then one real open; O_NOATIME only where the
 // kernel grants it, so no open is ever refused for asking it.
 void TestPeModul::accessTimeAskedOnlyWhereAllowed() {
     QFETCH(bool, owner);
+    QFETCH(bool, inspectedBefore);
     if (!owner && ::geteuid() != 0)
         QSKIP("needs root to act as another user");
     QTemporaryDir dir;
@@ -708,14 +713,18 @@ void TestPeModul::accessTimeAskedOnlyWhereAllowed() {
     const pid_t child = owner ? 0 : ::fork();
     QVERIFY(child >= 0);
     if (child == 0) {
+        mz::IMAGE_DOS_HEADER header = Zeroed();
+        if (inspectedBefore && !mz::ReadDosHeader(path, header))
+            ::_exit(15);
         if (!owner &&
             (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0))
             ::_exit(10);
+        if (inspectedBefore && !mz::ReadDosHeader(path, header))
+            ::_exit(16);
         SystemCallsGuard guard;
         mz::Sys().open = &CountingOpen;
         mz::Sys().openat = &CountingOpenAt;
         opens.clear();
-        mz::IMAGE_DOS_HEADER header = Zeroed();
         const bool read = mz::ReadDosHeader(path, header);
         // The layer's own look at /proc aside: the probe and the reopen.
         std::vector<Open> ofFile;
