@@ -11,6 +11,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <mutex>
@@ -48,23 +49,11 @@ int SysOpenByHandle(int mount, file_handle* handle, int flags) {
 // The error number that comes nearest to each rule of ours, for those who
 // show numbers (the length error's message, mzdump's JSON).
 int NearestError(Rule rule) {
-    switch (rule) {
-    case Rule::None:
-        return 0;
-    case Rule::NoWriteBit:
-        return EACCES;
-    case Rule::Directory:
-        return EISDIR;
-    case Rule::NamedPipe:
-        return ESPIPE;
-    case Rule::Socket:
-        return ENXIO;
-    case Rule::CharacterDevice:
-        return ENOTBLK;
-    case Rule::NoDescriptorFolder:
-        return EOPNOTSUPP;
-    }
-    return 0;
+    // In the order of Rule.
+    static constexpr int kErrors[] = {0, EACCES, EISDIR, ESPIPE, ENXIO, ENOTBLK, EOPNOTSUPP};
+    static_assert(std::size(kErrors) == static_cast<std::size_t>(Rule::NoDescriptorFolder) + 1,
+                  "an error number for each rule");
+    return kErrors[static_cast<std::size_t>(rule)];
 }
 
 // Only regular files and block devices are ever opened for real: opening a
@@ -151,15 +140,14 @@ uid_t EffectiveUser(bool askAgain = false) {
 }
 
 // The kernel lets only the owner (and root) keep the access time untouched;
-// asking for it anyway would cost everyone else a refused open per file. A
-// file that is someone else's by the ids last asked makes us ask again, so
-// that a process that has taken on the owner's id since leaves the time too.
+// asking for it anyway would cost everyone else a refused open per file. The
+// ids are asked once, not per file: again after a fork, when the kernel
+// refuses O_NOATIME (the process has lost the owner's id), and with every
+// new look at the running programs, at most a second apart (it may have
+// taken on the owner's id).
 bool MayKeepAccessTime(const struct stat& status) {
     const uid_t user = EffectiveUser();
-    if (user == 0 || user == status.st_uid)
-        return true;
-    const uid_t now = EffectiveUser(true);
-    return now == 0 || now == status.st_uid;
+    return user == 0 || user == status.st_uid;
 }
 
 // -1 with errno ENOENT when there is no /proc (a bare chroot); -1 with
@@ -361,6 +349,7 @@ int RunningProgramRefusal(const struct stat& status) {
     const std::int64_t now = CoarseNow();
     if (!running.known || now - running.taken >= kRunningFreshFor) {
         running.known = false;
+        EffectiveUser(true);
         if (const int error = ScanRunningPrograms(running.programs); error != 0)
             return error;
         running.taken = now;
@@ -517,25 +506,6 @@ FileLength MeasureFileLength(const std::string& path) {
     }
     length.bytes = static_cast<std::int64_t>(end);
     return length;
-}
-
-namespace {
-
-// strerror_r comes as the XSI call, which fills the buffer, or as GNU's,
-// which may return a text of its own; strerror itself is not thread-safe.
-[[maybe_unused]] const char* ErrorTextOf(int result, const char* buffer) {
-    return result == 0 ? buffer : nullptr;
-}
-[[maybe_unused]] const char* ErrorTextOf(const char* result, const char*) {
-    return result;
-}
-
-} // namespace
-
-std::string PlatformErrorText(int error) {
-    char buffer[256] = {};
-    const char* text = ErrorTextOf(::strerror_r(error, buffer, sizeof buffer), buffer);
-    return text ? text : std::string();
 }
 
 } // namespace mz
