@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -194,6 +195,7 @@ private slots:
     void writeErrorInRussian();
     void jobsKeepTheOrder_data();
     void jobsKeepTheOrder();
+    void workerThatDiesEndsTheRun();
     void versionNamesCopyrightAndLicence();
     void helpAndVersionReportAFailedWrite_data();
     void helpAndVersionReportAFailedWrite();
@@ -775,6 +777,39 @@ void TestMzdump::jobsKeepTheOrder() {
     QCOMPARE(many.code, 1);
     QVERIFY(one.out == expected);
     QVERIFY(many.out == one.out);
+}
+
+// A worker killed in the middle: the run says so and fails, rather than
+// waiting for it or leaving its files out unsaid.
+void TestMzdump::workerThatDiesEndsTheRun() {
+    QProcess process;
+    process.start(MZDUMP_PATH, {"-j", "2", "--files0-from=-"});
+    QVERIFY(process.waitForStarted());
+    process.write(windows.toUtf8() + '\0');
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.contains(mz::kWindowsLine) && clock.elapsed() < 10000) {
+        process.waitForReadyRead(100);
+        out += process.readAllStandardOutput();
+    }
+    QVERIFY2(out.contains(mz::kWindowsLine), out.constData());
+    const QString pid = QString::number(process.processId());
+    QFile children("/proc/" + pid + "/task/" + pid + "/children");
+    if (!children.open(QIODevice::ReadOnly))
+        QSKIP("this kernel does not list a process's children");
+    const QList<QByteArray> workers = children.readAll().trimmed().split(' ');
+    QCOMPARE(workers.size(), 2);
+    QVERIFY(::kill(workers[0].toInt(), SIGKILL) == 0);
+    QByteArray more;
+    for (int i = 0; i < 100; ++i)
+        more += dos.toUtf8() + '\0';
+    process.write(more);
+    process.closeWriteChannel();
+    const Run rest = Finish(process);
+    QCOMPARE(rest.code, 1);
+    QVERIFY2(rest.err.endsWith("mzdump: рабочий процесс неожиданно завершился\n"),
+             rest.err.constData());
 }
 
 void TestMzdump::versionNamesCopyrightAndLicence() {
