@@ -16,7 +16,12 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 echo "== sanitizers"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMZVIEW_SANITIZE=ON
 cmake --build build-asan
+# The GUI tests' X11 and Wayland runs load the desktop's libraries, which keep
+# some memory to the end (scripts/lsan.supp); on Wayland the widgets draw into
+# shared memory, so the EGL driver, whose leak no suppression can name once it
+# is unloaded, is left out.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=none \
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 echo "== fuzzing"

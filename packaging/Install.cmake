@@ -100,8 +100,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Strips the binaries in the package and keeps their debugging information in
-# mzview-dbgsym (a .ddeb next to the .deb).
-set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+# mzview-dbgsym (a .ddeb next to the .deb). A build without debugging
+# information (Release, MinSizeRel) has none to keep: its binaries are only
+# stripped, and no empty dbgsym is made.
+if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Debug)$")
+    set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+else()
+    set(CPACK_STRIP_FILES ON)
+endif()
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CPackPreBuild.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CPackPostBuild.cmake)
 # Data the program looks for at run time, which shlibdeps cannot see.

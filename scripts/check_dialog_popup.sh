@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Checks, under Xvfb with a real window manager, that no popup of the file
-# dialog stays on screen once the dialog has closed: a path typed with its
-# completer showing and Enter, Enter without the completer, Escape.
+# Checks, on X11 (Xvfb with openbox, see with-display.sh) whatever display
+# the caller has, that no popup of the file dialog stays on screen once the
+# dialog has closed: a path typed with its completer showing and Enter, Enter
+# without the completer, Escape.
 #   scripts/check_dialog_popup.sh path/to/mzview
-# Exits 77 (skipped) when xvfb-run, openbox or xdotool is missing.
+# Exits 77 (skipped) when Xvfb, openbox or xdotool is missing.
 set -euo pipefail
-for tool in xvfb-run xauth openbox xdotool; do
+for tool in Xvfb openbox xdotool; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool not found"; exit 77; }
 done
 bin=$(realpath "$1")
+scripts=$(dirname "$(realpath "$0")")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/folder"
@@ -16,8 +18,6 @@ printf 'MZ' >"$work/folder/sample.exe"
 printf 'MZ' >"$work/folder/second.exe"
 cat >"$work/run.sh" <<'SCRIPT'
 set -u
-openbox >/dev/null 2>&1 &
-sleep 1
 failures=0
 
 # The windows of the program that are mapped, one name a line ("" for a
@@ -79,9 +79,8 @@ for scale in 1 2; do
     kill "$app" 2>/dev/null
     wait "$app" 2>/dev/null
 done
-kill %1 2>/dev/null
 exit $((failures > 0))
 SCRIPT
 cd "$work/folder"
 BIN="$bin" FOLDER="$work/folder" SHOT="${SHOT:-}" \
-    xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/run.sh"
+    "$scripts/with-display.sh" x11 -- bash "$work/run.sh"

@@ -2,7 +2,10 @@
 # Installs the build tree into a temporary prefix and checks what lands
 # there, then builds the Debian package and its dbgsym and checks them as a
 # distribution would: lintian, stripped binaries, copyright and changelog,
-# manual pages, AppStream metadata, and one version throughout.
+# manual pages, AppStream metadata, and one version throughout. No binary of
+# the build tree, the install tree or the package carries a library search
+# path (RUNPATH or RPATH). A build without debugging information (Release)
+# makes no dbgsym; its binaries are only stripped.
 #   tests/check_install.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -17,7 +20,27 @@ id=io.github.mzview.mzview
 version=$(sed -n 's/^project(mzview VERSION \([0-9][0-9.]*\) .*/\1/p' "$source/CMakeLists.txt")
 [ -n "$version" ] || fail "no version in the project() line of CMakeLists.txt"
 
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+case "$build_type" in
+RelWithDebInfo | Debug) debug_info=yes ;;
+*) debug_info=no ;;
+esac
+
+# Every ELF file under a folder, with a RUNPATH or RPATH in it.
+search_paths() { # FOLDER
+    local file
+    while IFS= read -r -d '' file; do
+        [ "$(head -c 4 "$file" | od -An -tx1 | tr -d ' ')" = 7f454c46 ] || continue
+        readelf -dW "$file" 2>/dev/null | grep -qE '\((RUNPATH|RPATH)\)' && echo "${file#"$1"/}"
+    done < <(find "$1" -type f -print0)
+    return 0
+}
+found=$(search_paths "$build")
+[ -z "$found" ] || fail "binaries of the build tree carry a library search path: $found"
+
 cmake --install "$build" --prefix "$work/usr" >/dev/null
+found=$(search_paths "$work/usr")
+[ -z "$found" ] || fail "installed binaries carry a library search path: $found"
 
 pages=(man1/mzview.1.gz man1/mzdump.1.gz ru/man1/mzview.1.gz ru/man1/mzdump.1.gz)
 expected=(
@@ -121,7 +144,12 @@ done
 
 cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
 deb=$(ls "$work"/package/mzview_*.deb)
-ddeb=$(ls "$work"/package/mzview-dbgsym_*.ddeb) || fail "no dbgsym package next to $(basename "$deb")"
+ddeb=
+if [ "$debug_info" = yes ]; then
+    ddeb=$(ls "$work"/package/mzview-dbgsym_*.ddeb) || fail "no dbgsym package next to $(basename "$deb")"
+else
+    ! ls "$work"/package/*.ddeb 2>/dev/null || fail "a $build_type build makes a dbgsym package"
+fi
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6widgets6 libc6 qt6-translations-l10n fonts-liberation2; do
     grep -q "$needed" <<<"$depends" || fail "package does not depend on $needed: $depends"
@@ -132,7 +160,7 @@ for file in "${expected[@]}"; do
 done
 
 # lintian as the archive runs it: errors and warnings fail; the rest is listed.
-if ! tags=$(lintian --allow-root --no-cfg --display-info --fail-on error,warning "$deb" "$ddeb" 2>&1); then
+if ! tags=$(lintian --allow-root --no-cfg --display-info --fail-on error,warning "$deb" ${ddeb:+"$ddeb"} 2>&1); then
     fail "lintian: ${tags:-failed without a word}"
 fi
 ! grep -q '^[EW]: ' <<<"$tags" || fail "lintian: $tags"
@@ -148,18 +176,23 @@ long=$(dpkg-deb -f "$deb" Description | tail -n +2)
 
 root="$work/root" dbg="$work/dbgsym"
 dpkg-deb -x "$deb" "$root"
-dpkg-deb -x "$ddeb" "$dbg"
-for package in "$deb" "$ddeb"; do
+[ -z "$ddeb" ] || dpkg-deb -x "$ddeb" "$dbg"
+for package in "$deb" ${ddeb:+"$ddeb"}; do
     tree=$root
     [ "$package" = "$ddeb" ] && tree=$dbg
     (cd "$tree" && dpkg-deb -I "$package" md5sums | md5sum --quiet -c) ||
         fail "$(basename "$package"): md5sums do not match its files"
 done
 
+found=$(search_paths "$root")
+[ -z "$found" ] || fail "the package's binaries carry a library search path: $found"
+
 # Stripped binaries; their debugging information is in the dbgsym, under
 # their build id.
-build_ids=$(dpkg-deb -f "$ddeb" Build-Ids)
-[ "$(dpkg-deb -f "$ddeb" Depends)" = "mzview (= $version)" ] || fail "dbgsym does not depend on mzview $version"
+if [ -n "$ddeb" ]; then
+    build_ids=$(dpkg-deb -f "$ddeb" Build-Ids)
+    [ "$(dpkg-deb -f "$ddeb" Depends)" = "mzview (= $version)" ] || fail "dbgsym does not depend on mzview $version"
+fi
 for program in mzview mzdump; do
     binary="$root/usr/bin/$program"
     file -b "$binary" | grep -q ', stripped' || fail "$program is not stripped"
@@ -167,6 +200,7 @@ for program in mzview mzdump; do
         fail "$program keeps debugging information, symbols or .comment"
     build_id=$(readelf -nW "$binary" | sed -n 's/.*Build ID: //p')
     [ -n "$build_id" ] || fail "$program has no build id"
+    [ -n "$ddeb" ] || continue
     debug="$dbg/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug"
     readelf -SW "$debug" 2>/dev/null | grep -q '\.debug_info' ||
         fail "the dbgsym holds no debugging information for $program"
@@ -215,7 +249,8 @@ desktop-file-validate "$root/usr/share/applications/$id.desktop" || fail "deskto
 release=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n 1 | cut -d '"' -f 2)
 [ "$release" = "$version" ] || fail "the metainfo's newest release is $release, not $version"
 said=$("$work/usr/bin/mzdump" --version 2>&1) || fail "installed mzdump --version failed: $said"
-[ "$said" = "mzdump $version" ] || fail "installed mzdump --version says '$said', not 'mzdump $version'"
+[ "$(head -n 1 <<<"$said")" = "mzdump $version" ] ||
+    fail "installed mzdump --version begins '$(head -n 1 <<<"$said")', not 'mzdump $version'"
 
 echo "install tree and package hold every file; $(basename "$deb") depends on: $depends"
-echo "lintian on $(basename "$deb") and $(basename "$ddeb"): ${tags:-no tags}"
+echo "lintian on $(basename "$deb")${ddeb:+ and $(basename "$ddeb")}: ${tags:-no tags}"

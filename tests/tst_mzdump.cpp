@@ -25,9 +25,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace fixtures;
@@ -195,6 +197,13 @@ private slots:
     void listThatCannotBeRead();
     void closedPipeEndsQuietly();
     void writeErrorInRussian();
+    void versionNamesCopyrightAndLicence();
+    void helpAndVersionReportAFailedWrite_data();
+    void helpAndVersionReportAFailedWrite();
+    void overlongListedNameIsNotHeld_data();
+    void overlongListedNameIsNotHeld();
+    void parallelRunsKeepRecordsWhole_data();
+    void parallelRunsKeepRecordsWhole();
 
 private:
     QTemporaryDir dir;
@@ -248,6 +257,12 @@ void TestMzdump::exitStatus_data() {
     QTest::newRow("help") << QStringList{"--help"} << 0 << usage;
     QTest::newRow("short help before a file") << QStringList{"-h", "WIN"} << 0 << usage;
     QTest::newRow("version") << QStringList{"--version"} << 0 << "mzdump " MZVIEW_VERSION;
+    QTest::newRow("help abbreviated") << QStringList{"--he"} << 0 << usage;
+    QTest::newRow("version abbreviated") << QStringList{"--vers"} << 0 << "mzdump " MZVIEW_VERSION;
+    QTest::newRow("list abbreviated, - as its name") << QStringList{"--files0=-"} << 0 << "";
+    // A JSON line is compared as far as the expected text goes.
+    QTest::newRow("option after a name")
+        << QStringList{"WIN", "--json"} << 0 << R"({"path":"WIN","header":{"e_magic":23117,)";
     QTest::newRow("-- then a file named -x") << QStringList{"--", "-x"} << 0 << "-x";
     QTest::newRow("a file named -") << QStringList{"-"} << 0 << "-";
 }
@@ -267,13 +282,18 @@ void TestMzdump::exitStatus() {
         real << names.value(argument, argument);
     if (names.contains(firstLine))
         firstLine = mz::kChosenFileLabel + names.value(firstLine);
+    const bool json = firstLine.startsWith('{');
+    if (json)
+        firstLine.replace("WIN", windows);
 
     QProcess process;
     process.setWorkingDirectory(here.path());
     process.start(MZDUMP_PATH, real);
+    process.closeWriteChannel();
     const Run run = Finish(process);
     QCOMPARE(run.code, code);
-    QCOMPARE(QString::fromUtf8(run.out).section('\n', 0, 0), firstLine);
+    const QString first = QString::fromUtf8(run.out).section('\n', 0, 0);
+    QCOMPARE(json ? first.left(firstLine.size()) : first, firstLine);
     if (code == 0)
         QCOMPARE(run.err, QByteArray());
 }
@@ -293,6 +313,12 @@ void TestMzdump::usageErrors_data() {
         << QStringList{"--files0-from"} << "параметру --files0-from нужно имя списка";
     QTest::newRow("two lists") << QStringList{"--files0-from=a", "--files0-from", "b"}
                                << "параметр --files0-from указан дважды";
+    QTest::newRow("an argument to --json")
+        << QStringList{"--json=1", "WIN"} << "параметру --json не нужен аргумент";
+    QTest::newRow("an argument to an abbreviation")
+        << QStringList{"--he=x"} << "параметру --help не нужен аргумент";
+    QTest::newRow("unknown option among names")
+        << QStringList{"WIN", "--nope"} << "неизвестный параметр --nope";
 }
 
 // One line naming the problem and one pointing to the help, nothing on
@@ -303,7 +329,8 @@ void TestMzdump::usageErrors() {
     const Run run = Mzdump(arguments);
     QCOMPARE(run.code, 2);
     QCOMPARE(run.out, QByteArray());
-    QCOMPARE(QString::fromUtf8(run.err), "mzdump: " + problem + "\nПодробнее: mzdump --help\n");
+    QCOMPARE(QString::fromUtf8(run.err),
+             "mzdump: " + problem + "\nmzdump: Подробнее: mzdump --help\n");
 }
 
 void TestMzdump::reasons_data() {
@@ -393,7 +420,7 @@ void TestMzdump::reasons() {
     QCOMPARE(run.code, 1);
     QCOMPARE(QString::fromUtf8(run.out), RefusedOut(path));
     QCOMPARE(QString::fromUtf8(run.err),
-             "ReadDosHeader.Ошибка " + stage + " файла " + path + " (" + reason + ")\n");
+             "mzdump: ReadDosHeader.Ошибка " + stage + " файла " + path + " (" + reason + ")\n");
 }
 
 void TestMzdump::lengthErrorGoesOnToNextFile() {
@@ -402,7 +429,7 @@ void TestMzdump::lengthErrorGoesOnToNextFile() {
     const Run run = Mzdump({windows, dos}, {}, VanishesBeforeLength(windows, readerOpens));
     QCOMPARE(run.code, 1);
     QCOMPARE(QString::fromUtf8(run.err),
-             QString("Ошибка ввода-вывода %1 при обращении к файлу %2 (файл не найден)\n")
+             QString("mzdump: Ошибка ввода-вывода %1 при обращении к файлу %2 (файл не найден)\n")
                  .arg(ENOENT)
                  .arg(windows));
     const QList<QStringList> reports = Reports(run.out);
@@ -533,7 +560,7 @@ void TestMzdump::jsonErrorStages() {
     QCOMPARE(failure.value("errno").toInt(), error);
     QCOMPARE(failure.value("reason").toString(), reason);
     // The message and reason are exactly what standard error says.
-    QCOMPARE(failure.value("message").toString() + " (" + reason + ")\n",
+    QCOMPARE("mzdump: " + failure.value("message").toString() + " (" + reason + ")\n",
              QString::fromUtf8(json.err));
     QVERIFY(!object.contains("verdict") && !object.contains("verdict_text") &&
             !object.contains("length"));
@@ -643,7 +670,7 @@ void TestMzdump::listIsReadAsNamesArrive() {
     const Run rest = Finish(process);
     QCOMPARE(rest.code, 1);
     QCOMPARE(QString::fromUtf8(rest.err),
-             QString("ReadDosHeader.Ошибка открытия файла  (файл не найден)\n"));
+             QString("mzdump: ReadDosHeader.Ошибка открытия файла  (файл не найден)\n"));
     const QList<QStringList> reports = Reports(rest.out);
     QCOMPARE(reports.size(), 2);
     QCOMPARE(reports[0], QStringList({mz::kChosenFileLabel, mz::kReaderFailedLine}));
@@ -702,6 +729,217 @@ void TestMzdump::writeErrorInRussian() {
              qPrintable(err));
     // Wholly Russian after the program's name: no word of the C library's English.
     QVERIFY2(!err.mid(7).contains(QRegularExpression("[A-Za-z]")), qPrintable(err));
+}
+
+void TestMzdump::versionNamesCopyrightAndLicence() {
+    const Run run = Mzdump({"--version"});
+    QCOMPARE(run.code, 0);
+    QCOMPARE(QString::fromUtf8(run.out),
+             QString("mzdump " MZVIEW_VERSION "\n"
+                     "Copyright (C) 2026 The mzview authors\n"
+                     "Лицензия MIT (Expat) <https://opensource.org/licenses/MIT>.\n"
+                     "Это свободная программа: её можно изменять и распространять.\n"
+                     "НИКАКИХ ГАРАНТИЙ не предоставляется.\n"));
+    QCOMPARE(run.err, QByteArray());
+}
+
+void TestMzdump::helpAndVersionReportAFailedWrite_data() {
+    QTest::addColumn<QString>("option");
+    QTest::newRow("--help") << "--help";
+    QTest::newRow("-h") << "-h";
+    QTest::newRow("--version") << "--version";
+}
+
+void TestMzdump::helpAndVersionReportAFailedWrite() {
+    QFETCH(QString, option);
+    QProcess process;
+    process.setStandardOutputFile("/dev/full");
+    process.start(MZDUMP_PATH, {option});
+    const Run run = Finish(process);
+    QCOMPARE(run.code, 1);
+    QCOMPARE(
+        QString::fromUtf8(run.err),
+        QString("mzdump: ошибка записи в стандартный вывод (на устройстве не осталось места)\n"));
+}
+
+void TestMzdump::overlongListedNameIsNotHeld_data() {
+    QTest::addColumn<qint64>("length");
+    // PATH_MAX is 4096: a name of that length is still held whole (the
+    // system refuses it itself); one byte more is cut.
+    QTest::newRow("PATH_MAX bytes") << qint64(4096);
+    QTest::newRow("one byte more") << qint64(4097);
+    QTest::newRow("200 MB") << qint64(200) * 1000 * 1000;
+}
+
+namespace {
+
+// mzdump --files0-from=- over a list whose first name is `start` followed by
+// 'a' up to `length` bytes, then `next`; the list goes through a pipe as
+// mzdump reads it, and the run's peak memory is taken from the kernel.
+struct ListedRun {
+    int code = -1;
+    long peakKiB = 0;
+    QByteArray out, err;
+};
+
+ListedRun RunWithListedName(const QByteArray& start, qint64 length, const QByteArray& next) {
+    ListedRun run;
+    QTemporaryDir here;
+    const QByteArray outName = QFile::encodeName(here.filePath("out"));
+    const QByteArray errName = QFile::encodeName(here.filePath("err"));
+    int input[2];
+    if (::pipe(input) != 0)
+        return run;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(input[0], STDIN_FILENO);
+        ::close(input[0]);
+        ::close(input[1]);
+        const int out = ::open(outName.constData(), O_WRONLY | O_CREAT, 0600);
+        const int err = ::open(errName.constData(), O_WRONLY | O_CREAT, 0600);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        ::execl(MZDUMP_PATH, MZDUMP_PATH, "--files0-from=-", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    const QByteArray chunk(1 << 20, 'a');
+    bool written = ::write(input[1], start.constData(), start.size()) == start.size();
+    for (qint64 left = length - start.size(); written && left > 0; left -= chunk.size()) {
+        const qsizetype n = qsizetype(qMin<qint64>(left, chunk.size()));
+        written = ::write(input[1], chunk.constData(), n) == n;
+    }
+    const QByteArray rest = '\0' + next + '\0';
+    written = written && ::write(input[1], rest.constData(), rest.size()) == rest.size();
+    ::close(input[1]);
+    int status = 0;
+    struct rusage usage {};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !written || !WIFEXITED(status))
+        return run;
+    run.code = WEXITSTATUS(status);
+    run.peakKiB = usage.ru_maxrss;
+    QFile out(QFile::decodeName(outName)), err(QFile::decodeName(errName));
+    if (out.open(QIODevice::ReadOnly) && err.open(QIODevice::ReadOnly)) {
+        run.out = out.readAll();
+        run.err = err.readAll();
+    }
+    return run;
+}
+
+} // namespace
+
+// Its peak memory, against a run over a short name, shows whether the name
+// was held.
+void TestMzdump::overlongListedNameIsNotHeld() {
+    QFETCH(qint64, length);
+    // "Я" (two bytes) across the 64th, so that the cut falls inside a character.
+    const QByteArray start = "/" + QByteArray(62, 'a') + "Я";
+    const ListedRun shortName = RunWithListedName(start, start.size(), dos.toUtf8());
+    const ListedRun run = RunWithListedName(start, length, dos.toUtf8());
+    QCOMPARE(shortName.code, 1);
+    QCOMPARE(run.code, 1);
+    QVERIFY2(run.peakKiB < shortName.peakKiB + 16 * 1024,
+             qPrintable(QString("%1 KiB against %2 KiB").arg(run.peakKiB).arg(shortName.peakKiB)));
+
+    const QList<QStringList> reports = Reports(run.out);
+    QCOMPARE(reports.size(), 2);
+    const QString shown = length > 4096 ? QString::fromUtf8("/" + QByteArray(62, 'a')) +
+                                              QString("…[%1 байт]").arg(length)
+                                        : QString::fromUtf8(start + QByteArray(length - 65, 'a'));
+    QCOMPARE(reports[0], QStringList({mz::kChosenFileLabel + shown, mz::kReaderFailedLine}));
+    QCOMPARE(QString::fromUtf8(run.err), "mzdump: ReadDosHeader.Ошибка открытия файла " + shown +
+                                             " (слишком длинное имя файла)\n");
+    QCOMPARE(reports[1].first(), mz::kChosenFileLabel + dos);
+    QCOMPARE(reports[1].last(), QString(mz::kDosLine));
+}
+
+void TestMzdump::parallelRunsKeepRecordsWhole_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("into"); // a pipe, or a file shared by all the runs
+    // A refusal's line on standard error comes after its record: with a
+    // refused name among the files, records and error lines alternate.
+    QTest::addColumn<bool>("refusals");
+    for (const QString& format : {QString("text"), QString("--json")}) {
+        QTest::addRow("%s, pipe", qPrintable(format)) << format << "pipe" << false;
+        QTest::addRow("%s, shared file (>)", qPrintable(format)) << format << ">" << false;
+        QTest::addRow("%s, appended file (>>)", qPrintable(format)) << format << ">>" << false;
+        QTest::addRow("%s, pipe, with refusals", qPrintable(format)) << format << "pipe" << true;
+        QTest::addRow("%s, shared file (>), with refusals", qPrintable(format))
+            << format << ">" << true;
+    }
+}
+
+// Fifteen runs at once, each with far more than a pipe keeps whole in one
+// write: what they write together must be their records, each whole.
+void TestMzdump::parallelRunsKeepRecordsWhole() {
+    QFETCH(QString, format);
+    QFETCH(QString, into);
+    QFETCH(bool, refusals);
+    QStringList kinds = {windows, dos, notExe, odd};
+    if (refusals)
+        kinds << missing;
+    const QStringList options = format == "text" ? QStringList() : QStringList{format};
+    // Each file's record, and the refusal line, as one run alone gives them.
+    QList<QByteArray> records;
+    QByteArray refusalLine;
+    for (const QString& file : kinds) {
+        const Run alone = Mzdump(options + QStringList{file});
+        records << alone.out;
+        if (!alone.err.isEmpty())
+            refusalLine = alone.err;
+    }
+    QCOMPARE(!refusalLine.isEmpty(), refusals);
+
+    const int runs = 8, perRun = 6000;
+    QTemporaryDir here;
+    QFile names(here.filePath("names"));
+    QVERIFY(names.open(QIODevice::WriteOnly));
+    for (int i = 0; i < perRun; ++i)
+        names.write(kinds[i % kinds.size()].toUtf8() + '\0');
+    names.close();
+    const QString out = here.filePath("out"), err = here.filePath("err");
+    const QString one = "\"$0\" " + options.join(' ') + " --files0-from=\"$1\"";
+    QString script;
+    if (into == "pipe")
+        script = QString("for i in $(seq %1); do %2 & done 2>&1 | cat >\"$2\"; wait").arg(runs);
+    else if (into == ">")
+        script = QString("(for i in $(seq %1); do %2 & done; wait) >\"$2\" 2>&1").arg(runs);
+    else
+        script = QString("for i in $(seq %1); do %2 >>\"$2\" 2>>\"$3\" & done; wait").arg(runs);
+    script = script.arg(one);
+    QProcess shell;
+    shell.start("bash", {"-c", script, MZDUMP_PATH, names.fileName(), out, err});
+    QVERIFY(shell.waitForFinished(120000));
+    QCOMPARE(shell.exitCode(), 0);
+
+    QFile written(out), errors(err);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QByteArray all = written.readAll();
+    if (errors.open(QIODevice::ReadOnly))
+        all += errors.readAll();
+    // Take record after record off the front; anything else is a torn record.
+    QMap<int, int> counts;
+    qsizetype at = 0;
+    int refused = 0;
+    while (at < all.size()) {
+        int which = -1;
+        for (int k = 0; k < records.size() && which < 0; ++k)
+            if (QByteArrayView(all).sliced(at).startsWith(records[k]))
+                which = k;
+        if (which >= 0) {
+            ++counts[which];
+            at += records[which].size();
+        } else if (refusals && QByteArrayView(all).sliced(at).startsWith(refusalLine)) {
+            ++refused;
+            at += refusalLine.size();
+        } else {
+            QFAIL(qPrintable("not a whole record at byte " + QString::number(at) + ": " +
+                             QString::fromUtf8(all.mid(at, 200))));
+        }
+    }
+    for (int k = 0; k < records.size(); ++k)
+        QCOMPARE(counts.value(k), runs * perRun / int(records.size()));
+    QCOMPARE(refused, refusals ? runs * perRun / int(records.size()) : 0);
 }
 
 QTEST_MAIN(TestMzdump)

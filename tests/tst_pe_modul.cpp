@@ -10,12 +10,18 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <optional>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -50,8 +56,14 @@ enum class Refusal {
     LinkLoop,
     NameTooLong,
     NoPermission,
+    NotReadable,
+    UnreadableNoWriteBit,
     ReadOnlyFileSystem,
+    ImmutableFile,
     ReadOnlyBlockDevice,
+    BlockDeviceFlaggedReadOnly,
+    ReadOnlyMount,
+    ReadOnlyLoopDevice,
     ReadFails,
 };
 
@@ -62,18 +74,105 @@ int FailingReopen(int, const char*, int) {
     errno = failingOpenError;
     return -1;
 }
+mode_t blockDeviceMode = 0444;
 int BlockDeviceStat(int fd, struct stat* status) {
     const int result = mz::DefaultSystemCalls().fstat(fd, status);
-    status->st_mode = S_IFBLK | 0444;
+    status->st_mode = S_IFBLK | blockDeviceMode;
     return result;
 }
-std::vector<int> opens;
+// The kernel's access answer for one kind of access (R_OK, W_OK), the rest
+// as the kernel says.
+int failingAccessMode = 0;
+int failingAccessError = 0;
+int FailingAccess(int directory, const char* path, int mode, int flags) {
+    if (mode & failingAccessMode) {
+        errno = failingAccessError;
+        return -1;
+    }
+    return mz::DefaultSystemCalls().faccessat(directory, path, mode, flags);
+}
+int ReadOnlyFlag(int, unsigned long request, void* argument) {
+    if (request != BLKROGET)
+        return mz::DefaultSystemCalls().ioctl(-1, request, argument);
+    *static_cast<int*>(argument) = 1;
+    return 0;
+}
+
+// Runs a command; its standard output, or nothing when it failed.
+std::optional<QString> Run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+// A file made immutable (chattr +i) for one test, and made plain again.
+class Immutable {
+public:
+    explicit Immutable(const std::string& path)
+        : path_(QString::fromStdString(path)), set_(Run("chattr", {"+i", path_}).has_value()) {}
+    ~Immutable() {
+        if (set_)
+            Run("chattr", {"-i", path_});
+    }
+    bool set() const { return set_; }
+
+private:
+    QString path_;
+    bool set_;
+};
+
+// A file system mounted for one test and taken away at its end, whatever
+// happens in between.
+class Mount {
+public:
+    Mount(const std::string& type, const std::string& options, const std::string& target)
+        : target_(target),
+          mounted_(::mount(type.c_str(), target.c_str(), type.c_str(), 0, options.c_str()) == 0) {}
+    ~Mount() {
+        if (mounted_)
+            ::umount2(target_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    bool remountReadOnly() {
+        return ::mount(nullptr, target_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    std::string target_;
+    bool mounted_;
+};
+
+// A read-only loop device over a file, detached at the end of the test.
+class LoopDevice {
+public:
+    explicit LoopDevice(const QString& backing)
+        : device_(Run("losetup", {"-r", "-f", "--show", backing}).value_or(QString())) {}
+    ~LoopDevice() {
+        if (!device_.isEmpty())
+            Run("losetup", {"-d", device_});
+    }
+    QString device() const { return device_; }
+
+private:
+    QString device_;
+};
+// Every open the layer makes, by name; reopens through the descriptor folder
+// are named by the number they reopen.
+struct Open {
+    std::string name;
+    int flags;
+    bool reopen;
+};
+std::vector<Open> opens;
 int CountingOpen(const char* path, int flags) {
-    opens.push_back(flags);
+    opens.push_back({path, flags, false});
     return mz::DefaultSystemCalls().open(path, flags);
 }
 int CountingOpenAt(int directory, const char* path, int flags) {
-    opens.push_back(flags);
+    opens.push_back({path, flags, directory != AT_FDCWD});
     return mz::DefaultSystemCalls().openat(directory, path, flags);
 }
 
@@ -105,6 +204,9 @@ private slots:
     void readsOnceAtMost64Bytes();
     void interruptedReadIsRetried();
     void fileIsLeftUnchanged();
+    void overlayLowerFileIsNotCopiedUp();
+    void watcherSeesNoWrite();
+    void runningProgramStaysStartable();
 };
 
 void TestPeModul::decodesLittleEndianFields() {
@@ -176,6 +278,15 @@ void TestPeModul::refusals_data() {
     QTest::newRow("read-only block device")
         << Refusal::ReadOnlyBlockDevice << true << "файл только для чтения";
     QTest::newRow("no permission") << Refusal::NoPermission << true << "доступ запрещён";
+    QTest::newRow("not readable") << Refusal::NotReadable << true << "доступ запрещён";
+    QTest::newRow("not readable, no write bit")
+        << Refusal::UnreadableNoWriteBit << true << "доступ запрещён";
+    QTest::newRow("immutable file") << Refusal::ImmutableFile << true << "доступ запрещён";
+    QTest::newRow("block device flagged read-only")
+        << Refusal::BlockDeviceFlaggedReadOnly << true << "файл только для чтения";
+    QTest::newRow("read-only mount") << Refusal::ReadOnlyMount << true << "файл только для чтения";
+    QTest::newRow("read-only loop device")
+        << Refusal::ReadOnlyLoopDevice << true << "файл только для чтения";
     QTest::newRow("running program")
         << Refusal::RunningProgram << true << "файл занят запущенной программой";
     QTest::newRow("named pipe") << Refusal::NamedPipe << true << "это именованный канал, а не файл";
@@ -198,6 +309,9 @@ void TestPeModul::refusals() {
     std::string path = dir.filePath("target").toStdString();
     QProcess running;
     int socketFd = -1;
+    std::optional<Mount> mount;
+    std::optional<LoopDevice> loop;
+    std::optional<Immutable> immutable;
     SystemCallsGuard guard;
 
     switch (refusal) {
@@ -218,6 +332,8 @@ void TestPeModul::refusals() {
         QVERIFY(::chmod(path.c_str(), 0755) == 0);
         running.start(QString::fromStdString(path), {"30"});
         QVERIFY(running.waitForStarted());
+        // The list of running programs is kept for up to a second.
+        QThread::msleep(1100);
         break;
     case Refusal::NamedPipe:
         QVERIFY(::mkfifo(path.c_str(), 0644) == 0);
@@ -248,13 +364,56 @@ void TestPeModul::refusals() {
         break;
     case Refusal::NoPermission:
     case Refusal::ReadOnlyFileSystem:
+        // What the kernel says of writing the file: someone else's, or on a
+        // file system mounted read-only.
         path = WriteFile(dir, "target", MzHeader(0x40, 0x40));
-        failingOpenError = refusal == Refusal::NoPermission ? EACCES : EROFS;
+        failingAccessMode = W_OK;
+        failingAccessError = refusal == Refusal::NoPermission ? EACCES : EROFS;
+        mz::Sys().faccessat = &FailingAccess;
+        break;
+    case Refusal::NotReadable:
+        // Writable, but the read-only open itself is refused.
+        path = WriteFile(dir, "target", MzHeader(0x40, 0x40));
+        failingOpenError = EACCES;
         mz::Sys().openat = &FailingReopen;
         break;
-    case Refusal::ReadOnlyBlockDevice:
+    case Refusal::UnreadableNoWriteBit:
+        // Mode 000 for anyone but root: not readable is what counts.
         path = WriteFile(dir, "target", MzHeader(0x40, 0x40));
+        QVERIFY(::chmod(path.c_str(), 0) == 0);
+        if (::geteuid() == 0) {
+            failingAccessMode = R_OK | W_OK;
+            failingAccessError = EACCES;
+            mz::Sys().faccessat = &FailingAccess;
+        }
+        break;
+    case Refusal::ImmutableFile:
+        path = WriteFile(dir, "target", MzHeader(0x40, 0x40));
+        immutable.emplace(path);
+        if (!immutable->set())
+            QSKIP("chattr +i is not allowed here");
+        break;
+    case Refusal::ReadOnlyBlockDevice:
+    case Refusal::BlockDeviceFlaggedReadOnly:
+        path = WriteFile(dir, "target", MzHeader(0x40, 0x40));
+        blockDeviceMode = refusal == Refusal::ReadOnlyBlockDevice ? 0444 : 0664;
         mz::Sys().fstat = &BlockDeviceStat;
+        mz::Sys().ioctl = &ReadOnlyFlag;
+        break;
+    case Refusal::ReadOnlyMount:
+        QVERIFY(QDir(dir.path()).mkdir("mount"));
+        mount.emplace("tmpfs", "size=1m", dir.filePath("mount").toStdString());
+        if (!mount->mounted())
+            QSKIP("cannot mount a tmpfs here (needs root)");
+        path = WriteFile(dir, "mount/target", MzHeader(0x40, 0x40));
+        QVERIFY(mount->remountReadOnly());
+        break;
+    case Refusal::ReadOnlyLoopDevice:
+        WriteFile(dir, "image", MzHeader(0x40, 0x40), 64 * 1024);
+        loop.emplace(dir.filePath("image"));
+        if (loop->device().isEmpty())
+            QSKIP("no read-only loop device here (needs root and losetup)");
+        path = loop->device().toStdString();
         break;
     case Refusal::ReadFails:
         path = WriteFile(dir, "target", MzHeader(0x40, 0x40));
@@ -346,7 +505,8 @@ void TestPeModul::terminalKeepsWhatWasTypedAhead() {
     mz::IMAGE_DOS_HEADER header = Zeroed();
     QVERIFY(!mz::ReadDosHeader(terminal, header));
     QCOMPARE(recorder.refusals.size(), size_t(1));
-    QCOMPARE(recorder.refusals.front().reason(), std::string("это символьное устройство, а не файл"));
+    QCOMPARE(recorder.refusals.front().reason(),
+             std::string("это символьное устройство, а не файл"));
 
     char left[64] = {};
     const ssize_t got = ::read(slave, left, sizeof left);
@@ -387,14 +547,22 @@ void TestPeModul::accessTimeAskedOnlyWhereAllowed() {
         opens.clear();
         mz::IMAGE_DOS_HEADER header = Zeroed();
         const bool read = mz::ReadDosHeader(path, header);
+        // The layer's own look at /proc aside: the probe and the reopen.
+        std::vector<Open> ofFile;
+        bool writes = false;
+        for (const Open& open : opens) {
+            writes = writes || (open.flags & O_ACCMODE) != O_RDONLY;
+            if (open.name == path || open.reopen)
+                ofFile.push_back(open);
+        }
         int status = 0;
         if (!read)
             status = 11;
-        else if (opens.size() != 2)
+        else if (ofFile.size() != 2 || writes)
             status = 12;
-        else if ((opens[0] & O_PATH) == 0 || (opens[1] & O_ACCMODE) != O_RDWR)
+        else if ((ofFile[0].flags & O_PATH) == 0 || !ofFile[1].reopen)
             status = 13;
-        else if (((opens[1] & O_NOATIME) != 0) != owner)
+        else if (((ofFile[1].flags & O_NOATIME) != 0) != owner)
             status = 14;
         if (!owner)
             ::_exit(status);
@@ -528,6 +696,123 @@ void TestPeModul::fileIsLeftUnchanged() {
     QFile file(QString::fromStdString(path));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), bytes);
+}
+
+// A read-write open of a lower-layer file would copy it whole into the upper
+// layer.
+void TestPeModul::overlayLowerFileIsNotCopiedUp() {
+    QTemporaryDir dir;
+    QDir root(dir.path());
+    for (const char* folder : {"lower", "upper", "work", "merged"})
+        QVERIFY(root.mkdir(folder));
+    const QByteArray bytes = MzHeader(0x40, 0x80);
+    WriteFile(dir, "lower/a.exe", bytes, 1 << 20);
+    const std::string options = "lowerdir=" + dir.filePath("lower").toStdString() +
+                                ",upperdir=" + dir.filePath("upper").toStdString() +
+                                ",workdir=" + dir.filePath("work").toStdString();
+    Mount overlay("overlay", options, dir.filePath("merged").toStdString());
+    if (!overlay.mounted())
+        QSKIP("cannot mount an overlay here (needs root)");
+
+    MessageRecorder recorder;
+    mz::VectorLines lines;
+    QVERIFY(mz::InspectFile(dir.filePath("merged/a.exe").toStdString(), lines));
+    QVERIFY(recorder.messages.empty());
+    QCOMPARE(lines.lines.size(), size_t(25));
+    QCOMPARE(lines.lines[22], std::string("Длина файла = 1048576"));
+    QCOMPARE(QDir(dir.filePath("upper")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+// Watchers (sync tools, build systems) see a reader, never a writer.
+void TestPeModul::watcherSeesNoWrite() {
+    QTemporaryDir dir;
+    const std::string path = WriteFile(dir, "watched.exe", MzHeader(0x40, 0x80), 4096);
+    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watcher >= 0);
+    QVERIFY(::inotify_add_watch(watcher, path.c_str(), IN_ALL_EVENTS) >= 0);
+
+    mz::VectorLines lines;
+    QVERIFY(mz::InspectFile(path, lines));
+    QCOMPARE(lines.lines.size(), size_t(25));
+
+    std::uint32_t seen = 0;
+    alignas(inotify_event) char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(watcher, buffer, sizeof buffer)) > 0) {
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            seen |= event->mask;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watcher);
+    QVERIFY((seen & IN_OPEN) && (seen & IN_ACCESS) && (seen & IN_CLOSE_NOWRITE));
+    QCOMPARE(seen & (IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB), std::uint32_t(0));
+}
+
+// Two copies of a program inspected over and over: one runs all the while
+// and is refused as running every time; the other is started again and again
+// meanwhile, and every start succeeds. A write open of it would make a start
+// fail with "Text file busy" whenever it fell inside the open.
+void TestPeModul::runningProgramStaysStartable() {
+    QTemporaryDir dir;
+    const QString running = dir.filePath("running");
+    const QString started = dir.filePath("started");
+    for (const QString& copy : {running, started}) {
+        QVERIFY(QFile::copy("/bin/sleep", copy));
+        QVERIFY(::chmod(copy.toUtf8().constData(), 0755) == 0);
+    }
+    QProcess longRun;
+    longRun.start(running, {"30"});
+    QVERIFY(longRun.waitForStarted());
+    // The list of running programs is kept for up to a second.
+    QThread::msleep(1100);
+
+    MessageRecorder recorder;
+    std::atomic<bool> done{false};
+    int inspections = 0;
+    int startedReported = 0;
+    std::thread inspector([&] {
+        const std::string runningPath = running.toStdString();
+        const std::string startedPath = started.toStdString();
+        while (!done) {
+            mz::IMAGE_DOS_HEADER header = Zeroed();
+            if (mz::ReadDosHeader(runningPath, header))
+                break;
+            ++inspections;
+            startedReported += mz::ReadDosHeader(startedPath, header);
+        }
+    });
+    int starts = 0;
+    int failedStarts = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1500) {
+        QProcess start;
+        start.start(started, {"0"});
+        if (start.waitForStarted() && start.waitForFinished() && start.exitCode() == 0)
+            ++starts;
+        else
+            ++failedStarts;
+    }
+    done = true;
+    inspector.join();
+    longRun.kill();
+    longRun.waitForFinished();
+
+    QCOMPARE(failedStarts, 0);
+    QVERIFY(starts > 10);
+    QVERIFY(inspections > 10);
+    QVERIFY(startedReported > 0);
+    // Every refusal, of either copy, says the program runs.
+    QCOMPARE(recorder.refusals.size(), size_t(2 * inspections - startedReported));
+    for (const mz::Refusal& refusal : recorder.refusals) {
+        QCOMPARE(refusal.reason(), std::string("файл занят запущенной программой"));
+        QCOMPARE(refusal.cause.error, ETXTBSY);
+    }
+    QCOMPARE(recorder.refusals.front().message,
+             "ReadDosHeader.Ошибка открытия файла " + running.toStdString());
 }
 
 QTEST_APPLESS_MAIN(TestPeModul)

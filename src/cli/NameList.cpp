@@ -1,8 +1,10 @@
 #include "NameList.h"
 
-#include <cerrno>
+#include "System.h"
+
+#include <algorithm>
+#include <climits>
 #include <cstring>
-#include <unistd.h>
 #include <utility>
 
 namespace mzdump {
@@ -11,20 +13,17 @@ namespace {
 constexpr std::size_t kChunk = 1 << 16;
 }
 
-NameList::NameList(int fd, std::function<void()> beforeWait)
-    : fd_(fd), beforeWait_(std::move(beforeWait)) {}
+const std::size_t NameList::kHeld = PATH_MAX;
+
+NameList::NameList(int handle, std::function<void()> beforeWait)
+    : handle_(handle), beforeWait_(std::move(beforeWait)) {}
 
 bool NameList::Fill() {
-    if (beforeWait_)
+    if (beforeWait_ && !mzcli::ListReady(handle_))
         beforeWait_();
     chunk_.resize(kChunk);
-    ssize_t got;
-    do {
-        got = ::read(fd_, &chunk_[0], kChunk);
-    } while (got < 0 && errno == EINTR);
+    const long got = mzcli::ReadList(handle_, &chunk_[0], kChunk, error_);
     if (got <= 0) {
-        if (got < 0)
-            error_ = errno;
         ended_ = true;
         chunk_.clear();
         position_ = 0;
@@ -35,8 +34,9 @@ bool NameList::Fill() {
     return true;
 }
 
-bool NameList::Next(std::string& name) {
+bool NameList::Next(std::string& name, std::size_t& length) {
     name.clear();
+    length = 0;
     bool any = false; // bytes of this name seen, so that a last name without NUL counts
     while (!ended_) {
         if (position_ == chunk_.size() && !Fill())
@@ -44,14 +44,14 @@ bool NameList::Next(std::string& name) {
         const char* start = chunk_.data() + position_;
         const std::size_t left = chunk_.size() - position_;
         const void* nul = std::memchr(start, '\0', left);
+        const std::size_t part =
+            nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - start) : left;
+        name.append(start, std::min(part, kHeld - name.size()));
+        length += part;
         if (nul) {
-            const std::size_t length =
-                static_cast<std::size_t>(static_cast<const char*>(nul) - start);
-            name.append(start, length);
-            position_ += length + 1;
+            position_ += part + 1;
             return true;
         }
-        name.append(start, left);
         position_ = chunk_.size();
         any = true;
     }

@@ -1,48 +1,43 @@
 #include "Output.h"
 
-#include "FileLayer.h"
+#include "CommandLine.h"
+#include "System.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace mzdump {
 
 namespace {
+constexpr std::size_t kFileWrite = 1 << 16;
+}
 
-[[noreturn]] void OutputFailed(int error) {
+Output::Output() {
+    const mzcli::Sink sink = mzcli::StandardOutputSink();
+    interactive_ = sink == mzcli::Sink::Terminal;
+    limit_ = sink == mzcli::Sink::Pipe ? mzcli::AtomicPipeWrite() : kFileWrite;
+    buffer_.reserve(limit_);
+}
+
+void Output::Write(std::string_view data) {
+    const int error = mzcli::WriteAll(mzcli::Stream::Out, data);
+    if (error == 0)
+        return;
     if (error != EPIPE)
-        std::fprintf(stderr, "mzdump: ошибка записи в стандартный вывод (%s)\n",
-                     mz::ErrorText(error).c_str());
+        mzcli::ErrorLine("mzdump", mzcli::WriteFailedLine(error));
     std::_Exit(1);
 }
 
-} // namespace
-
-Output::Output() : interactive_(::isatty(STDOUT_FILENO) == 1) {
-    buffer_.reserve(kFlushAt + 4096);
-}
-
 void Output::Flush() {
-    const char* data = buffer_.data();
-    std::size_t left = buffer_.size();
-    while (left > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            OutputFailed(errno);
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
+    if (buffer_.empty())
+        return;
+    Write(buffer_);
     buffer_.clear();
 }
 
-void ToStandardError(Output& out, const std::string& line) {
-    out.Flush();
-    std::fprintf(stderr, "%s\n", line.c_str());
+void Output::ErrorLine(std::string_view line) {
+    Flush();
+    mzcli::ErrorLine("mzdump", line);
 }
 
 } // namespace mzdump

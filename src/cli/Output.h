@@ -1,8 +1,12 @@
 #pragma once
 
-// Standard output for many reports: one buffer, written with write(2) when it
-// fills, before anything goes to standard error, and before the program waits
-// for more names, so that nothing sits unseen while mzdump is idle.
+// Standard output for many reports, written in whole records: every write
+// ends where a file's record ends, so that runs sharing a pipe or a file
+// never cut into each other's records. Into a pipe a write holds at most what
+// the pipe keeps whole (PIPE_BUF) unless a single record is longer, which then
+// goes alone in one write. A file shared by several runs needs nothing more:
+// a shared open file (`>` before xargs) moves its one offset past each write
+// as a whole, and one opened for appending (`>>`) appends each write whole.
 
 #include <cstddef>
 #include <string>
@@ -13,33 +17,31 @@ namespace mzdump {
 class Output {
 public:
     Output();
-    void Write(std::string_view text) {
-        buffer_.append(text.data(), text.size());
-        if (buffer_.size() >= kFlushAt)
+    // One file's whole record.
+    void Record(std::string_view record) {
+        if (!buffer_.empty() && buffer_.size() + record.size() > limit_)
             Flush();
-    }
-    void Write(char c) {
-        buffer_ += c;
-        if (buffer_.size() >= kFlushAt)
+        if (record.size() >= limit_)
+            Write(record);
+        else
+            buffer_.append(record);
+        if (interactive_)
             Flush();
     }
     // Writes out what is buffered. A write error ends the program: quietly
     // with status 1 when the reader has gone (EPIPE), else with one line in
     // Russian on standard error.
     void Flush();
-    // After each file, when a person is watching.
-    void EndOfFile() {
-        if (interactive_)
-            Flush();
-    }
+    // One line on standard error (without "mzdump: " and newline), after all
+    // the records before it, in one write.
+    void ErrorLine(std::string_view line);
 
 private:
-    static constexpr std::size_t kFlushAt = 1 << 16;
+    void Write(std::string_view data);
+
     std::string buffer_;
+    std::size_t limit_;
     bool interactive_;
 };
-
-// One line on standard error, after what is already on standard output.
-void ToStandardError(Output& out, const std::string& line);
 
 } // namespace mzdump
