@@ -8,6 +8,9 @@
 #include "Output.h"
 #include "Report.h"
 #include "System.h"
+#ifdef _WIN32
+#include "Arguments_windows.h"
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -79,14 +82,17 @@ const option* OptionWithValue(int value) {
 
 // getopt_long's complaint about `argument`, in Russian.
 int OptionError(int result, const char* argument) {
-    if (result == ':') {
+    // mingw-w64's getopt_long (a BSD one) answers ':' for "--json=1" too,
+    // where glibc's answers '?'.
+    const option* known = OptionWithValue(optopt);
+    if (result == ':' && !(known && known->has_arg == no_argument)) {
         if (optopt == kList)
             return UsageError("параметру --files0-from нужно имя списка");
         return UsageError(std::string("параметру ") + argument + " нужен аргумент");
     }
     if (std::strncmp(argument, "--", 2) != 0) // a short option
         return UsageError(std::string("неизвестный параметр -") + static_cast<char>(optopt));
-    if (const option* known = OptionWithValue(optopt))
+    if (known)
         return UsageError(std::string("параметру --") + known->name + " не нужен аргумент");
     const std::string given(argument + 2, std::strcspn(argument + 2, "="));
     std::string candidates;
@@ -255,8 +261,8 @@ void InspectList(const std::string& list, Run& run, Output& out) {
     int error = 0;
     const int handle = mzcli::OpenList(list, error);
     if (handle < 0) {
-        out.ErrorLine("не удалось открыть список файлов " + list + " (" +
-                      mz::ErrorText(error) + ")");
+        out.ErrorLine("не удалось открыть список файлов " + list + " (" + mz::ErrorText(error) +
+                      ")");
         run.Fail();
         return;
     }
@@ -266,8 +272,8 @@ void InspectList(const std::string& list, Run& run, Output& out) {
     while (names.Next(name, length))
         run.File(name, length);
     if (names.error() != 0) {
-        out.ErrorLine("ошибка чтения списка файлов " + list + " (" +
-                      mz::ErrorText(names.error()) + ")");
+        out.ErrorLine("ошибка чтения списка файлов " + list + " (" + mz::ErrorText(names.error()) +
+                      ")");
         run.Fail();
     }
     mzcli::CloseList(handle);
@@ -276,8 +282,13 @@ void InspectList(const std::string& list, Run& run, Output& out) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef _WIN32
+    // The names as typed, rather than as the console's code page holds them.
+    mzcli::Utf8Arguments(argc, argv);
+#else
     // A closed pipe shows as EPIPE from write, which ends the run quietly.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
 
     Options options;
     if (const std::optional<int> code = ParseArguments(argc, argv, options))

@@ -91,7 +91,8 @@ std::optional<Rule> DeviceRule(const std::wstring& path) {
         return Rule::CharacterDevice;
     const std::wstring_view view(path);
     for (const std::wstring_view prefix : {L"\\\\.\\pipe\\", L"\\\\?\\pipe\\", L"//./pipe/"})
-        if (view.size() >= prefix.size() && EqualIgnoringCase(view.substr(0, prefix.size()), prefix))
+        if (view.size() >= prefix.size() &&
+            EqualIgnoringCase(view.substr(0, prefix.size()), prefix))
             return Rule::NamedPipe;
     return std::nullopt;
 }

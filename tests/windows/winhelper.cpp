@@ -71,7 +71,8 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     if (command == L"hold" && argc == 4) {
-        const HANDLE file = CreateFileW(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        const HANDLE file =
+            CreateFileW(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         if (file == INVALID_HANDLE_VALUE)
             return 1;
         Ready();
