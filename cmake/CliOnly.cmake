@@ -45,7 +45,9 @@ endif()
     set(nlohmann_json_DIR ${dependencies}/nlohmann_json CACHE PATH "nlohmann-json's config" FORCE)
 endif()
 
-# The Windows program that the suite under wine runs beside mzdump.exe.
 if(WIN32)
+    # The Windows program that the suite under wine runs beside mzdump.exe.
     add_subdirectory(${CMAKE_SOURCE_DIR}/tests/windows ${CMAKE_BINARY_DIR}/tests/windows)
+    # The release's zip file.
+    include(${CMAKE_SOURCE_DIR}/packaging/windows/Zip.cmake)
 endif()

@@ -22,6 +22,7 @@ import struct
 import subprocess
 import sys
 import time
+import zipfile
 
 SKIPPED = 77
 TIMEOUT = 60
@@ -211,7 +212,8 @@ def main():
         steps = [["cmake", "-S", source, "-B", build, "-G", "Ninja",
                   "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(source, "cmake/mingw-w64-x86_64.cmake"),
                   "-DCMAKE_BUILD_TYPE=Release"],
-                 ["cmake", "--build", build]]
+                 ["cmake", "--build", build],
+                 ["cmake", "--build", build, "--target", "windows_zip"]]
         for step in steps:
             if subprocess.run(step, stdout=out, stderr=subprocess.STDOUT).returncode != 0:
                 with open(log, errors="replace") as f:
@@ -253,6 +255,7 @@ def main():
         runner = Runner(linux, wine, exe, corpus, env)
         started = time.monotonic()
         run_suite(runner, helper, corpus, env, running)
+        check_zip(runner, build, work)
         print(f"suite: {time.monotonic() - started:.1f} s")
     finally:
         for process in running:
@@ -384,6 +387,41 @@ def run_suite(runner, helper, corpus, env, running):
                       [f"missing {w!r} in {text!r}" for w in wanted if w not in lines])
     else:
         print("skip console: no script(1)")
+
+
+def check_zip(runner, build, work):
+    """The release zip holds the program, its licence and its manual pages,
+    and the program runs from it with nothing beside it."""
+    zips = [n for n in os.listdir(build) if n.endswith("-windows-x86_64.zip")]
+    if len(zips) != 1:
+        runner.result("release zip", [f"zip files in {build}: {zips}"])
+        return
+    folder = zips[0][:-len(".zip")]
+    unpacked = os.path.join(work, "unzipped")
+    shutil.rmtree(unpacked, ignore_errors=True)
+    with zipfile.ZipFile(os.path.join(build, zips[0])) as archive:
+        names = sorted(n for n in archive.namelist() if not n.endswith("/"))
+        archive.extractall(unpacked)
+    problems = []
+    wanted = sorted(f"{folder}/{n}" for n in
+                    ("LICENSE.txt", "mzdump.exe", "mzdump.txt", "mzdump.ru.txt"))
+    if names != wanted:
+        problems.append(f"holds {names}, expected {wanted}")
+    else:
+        with open(os.path.join(unpacked, folder, "mzdump.txt"), encoding="utf-8") as f:
+            if "--files0-from" not in f.read():
+                problems.append("mzdump.txt is not the manual page")
+        with open(os.path.join(unpacked, folder, "mzdump.ru.txt"), encoding="utf-8") as f:
+            if "ОПИСАНИЕ" not in f.read():
+                problems.append("mzdump.ru.txt is not the Russian manual page")
+        version = runner.linux_run(["--version"])
+        got = runner.run([runner.wine, os.path.join(unpacked, folder, "mzdump.exe"), "--version"])
+        if got != version:
+            problems.append(f"the zipped mzdump.exe --version gave {got!r}, Linux {version!r}")
+        if not folder.startswith("mzdump-") or version[1].split(b"\n")[0].split(b" ")[-1].decode() \
+                not in folder:
+            problems.append(f"{folder} does not carry the version {version[1][:40]!r}")
+    runner.result("release zip", problems)
 
 
 if __name__ == "__main__":
