@@ -21,6 +21,7 @@ namespace mz {
 
 namespace {
 
+constexpr std::size_t kLongestName = 4096;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 struct Handle {
@@ -102,6 +103,12 @@ std::optional<Rule> DeviceRule(const std::wstring& path) {
 // to the file's data (so it conflicts with no one's sharing, and opens no
 // device for use), and the file then opened is that very handle's, reopened.
 bool OpenForReadWrite(const std::string& path, Handle& file, Cause& cause) {
+    // Linux's bound on a name, which mzdump also cuts overlong listed names
+    // to: such a cut name must never open whatever file its start names.
+    if (path.size() >= kLongestName) {
+        cause = Cause{ENAMETOOLONG};
+        return false;
+    }
     std::wstring wide;
     if (!windows::WideFromUtf8(path, wide)) {
         cause = Cause{EILSEQ};

@@ -295,6 +295,13 @@ def run_suite(runner, helper, corpus, env, running):
     compare(runner, "json --files0-from standard input", ["--json", "--files0-from=-"],
             stdin=listing)
     compare(runner, "missing list", ["--files0-from=no-such-list"])
+    # Names past Windows's old MAX_PATH, and past Linux's PATH_MAX, which both
+    # refuse without holding them whole.
+    long_names = [("nope/" * 60).encode(), ("д" * 2100).encode(), b"x" * 5000 + b".exe"]
+    with open(os.path.join(corpus, "long-list"), "wb") as f:
+        f.write(b"\0".join(long_names))
+    compare(runner, "text long names", ["--files0-from=long-list"])
+    compare(runner, "json long names", ["--json", "--files0-from=long-list"])
 
     # Output to a file: the same bytes.
     outputs = []
