@@ -200,11 +200,8 @@ FileLength MeasureFileLength(const std::string& path) {
     return length;
 }
 
-// Only numbers the reason table has no Russian for come here; in Russian all
-// the same, since Windows would answer in its own language.
+// In Russian, as every text of ours: Windows would answer in its own language.
 std::string PlatformErrorText(int error) {
-    if (error == EILSEQ)
-        return "имя файла нельзя представить в UTF-16";
     return "системная ошибка " + std::to_string(error);
 }
 

@@ -359,20 +359,20 @@ def run_suite(runner, helper, corpus, env, running):
         f.write(b"caf\xe9.exe\0win.exe\0")
     expect(runner, "list name not UTF-8", ["--json", "--files0-from=latin1-list"], 1,
            ['{"path":"caf\ufffd.exe","path_base64":"Y2Fm6S5leGU=","error":{"stage":"open",'
-            '"errno":84,"reason":"имя файла нельзя представить в UTF-16",'
+            '"errno":84,"reason":"недопустимая последовательность байтов",'
             '"message":"ReadDosHeader.Ошибка открытия файла caf\ufffd.exe"}}',
             runner.linux_run(["--json", "win.exe"])[1].rstrip(b"\n")],
            ["ReadDosHeader.Ошибка открытия файла caf".encode() + b"\xe9.exe" +
-            " (имя файла нельзя представить в UTF-16)".encode()])
+            " (недопустимая последовательность байтов)".encode()])
     surrogate = subprocess.run([runner.wine, helper, "surrogate", runner.exe, "--json"],
                                cwd=corpus, env=env, capture_output=True, timeout=TIMEOUT)
     runner.result("argument with an unpaired surrogate",
                   [] if surrogate.returncode == 1 and after_program_name(surrogate.stderr) ==
                   "ReadDosHeader.Ошибка открытия файла x".encode() + b"\xed\xa0\x80y.exe" +
-                  " (имя файла нельзя представить в UTF-16)\n".encode() and surrogate.stdout ==
+                  " (недопустимая последовательность байтов)\n".encode() and surrogate.stdout ==
                   ('{"path":"x\ufffd\ufffd\ufffdy.exe","path_base64":"eO2ggHkuZXhl",'
                    '"error":{"stage":"open","errno":84,'
-                   '"reason":"имя файла нельзя представить в UTF-16",'
+                   '"reason":"недопустимая последовательность байтов",'
                    '"message":"ReadDosHeader.Ошибка открытия файла x\ufffd\ufffd\ufffdy.exe"}}\n'
                    ).encode() else [f"status {surrogate.returncode}: {show(surrogate.stdout)}"
                                     f"{show(surrogate.stderr)}"])
