@@ -797,6 +797,25 @@ void TestMain::cancelledDropCountsTheRest() {
     QVERIFY2(match.hasMatch(), qPrintable(progress->labelText()));
     QVERIFY(match.captured(1).toInt() > 0);
     QCOMPARE(progress->maximum(), 400);
+    // Over the window, with its whole frame on the screen; under a window
+    // manager, framed. Wayland leaves a window's place to the compositor.
+    if (!QGuiApplication::platformName().startsWith("wayland")) {
+        const QRect available = form->screen()->availableGeometry();
+        if (QGuiApplication::platformName() == "xcb")
+            QTRY_VERIFY(progress->frameGeometry().top() < progress->geometry().top());
+        const QRect frame = progress->frameGeometry();
+        QVERIFY2(available.contains(frame), qPrintable(QString("%1,%2 %3x%4")
+                                                           .arg(frame.x())
+                                                           .arg(frame.y())
+                                                           .arg(frame.width())
+                                                           .arg(frame.height())));
+        const QPoint offset = frame.center() - form->frameGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 4,
+                 qPrintable(QString("%1,%2").arg(offset.x()).arg(offset.y())));
+        const QSize first = frame.size();
+        QTest::qWait(200); // its count grows; it does not
+        QCOMPARE(progress->frameGeometry().size(), first);
+    }
     if (escape) {
         QTest::keyClick(progress, Qt::Key_Escape);
     } else {
