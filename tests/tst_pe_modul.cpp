@@ -5,6 +5,7 @@
 #include "Inspection.h"
 #include "PE_Modul.h"
 #include "Report.h"
+#include "SystemCalls.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -193,6 +195,7 @@ private slots:
     void refusedByTheSystem();
     void reasonTable_data();
     void reasonTable();
+    void errorTextIsAlwaysRussian();
     void messages_data();
     void messages();
     void pipeKeepsItsDataAndItsWaiters();
@@ -208,6 +211,10 @@ private slots:
     void overlayLowerFileIsNotCopiedUp();
     void watcherSeesNoWrite();
     void runningProgramStaysStartable();
+    void withoutProc_data();
+    void withoutProc();
+    void nameSwappedWithoutProc();
+    void descriptorFolderShortageIsOneFilesRefusal();
 };
 
 void TestPeModul::decodesLittleEndianFields() {
@@ -536,6 +543,32 @@ void TestPeModul::reasonTable_data() {
         << ENOTBLK << int(mz::Rule::CharacterDevice) << "это символьное устройство, а не файл";
     QTest::newRow("a rule wins over its error number")
         << ENOENT << int(mz::Rule::Directory) << "это папка, а не файл";
+    QTest::newRow("rule: no /proc")
+        << EOPNOTSUPP << int(mz::Rule::NoDescriptorFolder)
+        << "нет /proc, а открыть проверенный файл иначе система не даёт";
+    QTest::newRow("EMFILE") << EMFILE << none << "процесс открыл слишком много файлов";
+    QTest::newRow("EREMOTEIO") << EREMOTEIO << none << "ошибка ввода-вывода на удалённой стороне";
+    QTest::newRow("ENOTCONN") << ENOTCONN << none << "нет соединения с файловой системой";
+    QTest::newRow("EHOSTDOWN") << EHOSTDOWN << none << "узел сети выключен";
+    QTest::newRow("EUCLEAN") << EUCLEAN << none << "структура файловой системы повреждена";
+    QTest::newRow("EBADMSG") << EBADMSG << none << "данные повреждены";
+    QTest::newRow("ENOKEY") << ENOKEY << none << "нет ключа для расшифровки файла";
+    QTest::newRow("ENOTTY") << ENOTTY << none << "устройство не поддерживает эту операцию";
+    QTest::newRow("ENOMEDIUM") << ENOMEDIUM << none << "в устройстве нет носителя";
+    QTest::newRow("a number with no wording") << 4000 << none << "неизвестная ошибка (номер 4000)";
+}
+
+// Whatever number a call returns, its text is Russian: never the C
+// library's English, never "Success" for 0.
+void TestPeModul::errorTextIsAlwaysRussian() {
+    QCOMPARE(QString::fromStdString(mz::ErrorText(0)), QString("неизвестная ошибка (номер 0)"));
+    for (int error = 0; error < 256; ++error) {
+        const QString text = QString::fromStdString(mz::ErrorText(error));
+        QVERIFY2(!text.isEmpty(), qPrintable(QString::number(error)));
+        for (const QChar letter : text)
+            QVERIFY2(!(letter.toLatin1() >= 'A' && letter.toLatin1() <= 'z'),
+                     qPrintable(QString::number(error) + ": " + text));
+    }
 }
 
 void TestPeModul::reasonTable() {
@@ -654,14 +687,19 @@ void TestPeModul::terminalKeepsWhatWasTypedAhead() {
 
 void TestPeModul::accessTimeAskedOnlyWhereAllowed_data() {
     QTest::addColumn<bool>("owner");
-    QTest::newRow("the file's owner") << true;
-    QTest::newRow("another user") << false;
+    QTest::addColumn<bool>("inspectedBefore");
+    QTest::newRow("the file's owner") << true << false;
+    QTest::newRow("another user") << false << false;
+    // The ids are not asked per file: a process that gives up the owner's id
+    // after an inspection must still read, and stop asking what it may not.
+    QTest::newRow("another user, after inspecting as the owner") << false << true;
 }
 
 // One probe that opens nothing, then one real open; O_NOATIME only where the
 // kernel grants it, so no open is ever refused for asking it.
 void TestPeModul::accessTimeAskedOnlyWhereAllowed() {
     QFETCH(bool, owner);
+    QFETCH(bool, inspectedBefore);
     if (!owner && ::geteuid() != 0)
         QSKIP("needs root to act as another user");
     QTemporaryDir dir;
@@ -675,14 +713,18 @@ void TestPeModul::accessTimeAskedOnlyWhereAllowed() {
     const pid_t child = owner ? 0 : ::fork();
     QVERIFY(child >= 0);
     if (child == 0) {
+        mz::IMAGE_DOS_HEADER header = Zeroed();
+        if (inspectedBefore && !mz::ReadDosHeader(path, header))
+            ::_exit(15);
         if (!owner &&
             (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0))
             ::_exit(10);
+        if (inspectedBefore && !mz::ReadDosHeader(path, header))
+            ::_exit(16);
         SystemCallsGuard guard;
         mz::Sys().open = &CountingOpen;
         mz::Sys().openat = &CountingOpenAt;
         opens.clear();
-        mz::IMAGE_DOS_HEADER header = Zeroed();
         const bool read = mz::ReadDosHeader(path, header);
         // The layer's own look at /proc aside: the probe and the reopen.
         std::vector<Open> ofFile;
@@ -950,6 +992,175 @@ void TestPeModul::runningProgramStaysStartable() {
     }
     QCOMPARE(recorder.refusals.front().message,
              "ReadDosHeader.Ошибка открытия файла " + running.toStdString());
+}
+
+namespace {
+
+// /proc as a bare chroot has it: missing; or its descriptor folder failing
+// once for want of descriptors.
+int hiddenProcError = ENOENT;
+const char* hiddenProc = "/proc";
+int procFailuresLeft = 0;
+int WithoutProcOpen(const char* path, int flags) {
+    if (std::strncmp(path, hiddenProc, std::strlen(hiddenProc)) == 0 && procFailuresLeft != 0) {
+        if (procFailuresLeft > 0)
+            --procFailuresLeft;
+        errno = hiddenProcError;
+        return -1;
+    }
+    return CountingOpen(path, flags);
+}
+int HandleRefused(int, file_handle*, int) {
+    errno = EPERM;
+    return -1;
+}
+int NoHandles(int, const char*, file_handle*, int*, int) {
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
+// Runs `body` in a forked child, where the layer has not yet looked for
+// /proc, and returns its exit status (-1 if it did not exit).
+template <typename Body> int InChild(Body body) {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(body());
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+const char kNoProcReason[] = "нет /proc, а открыть проверенный файл иначе система не даёт";
+
+} // namespace
+
+void TestPeModul::withoutProc_data() {
+    QTest::addColumn<QString>("handles");
+    QTest::newRow("opened by its handle") << "allowed";
+    QTest::newRow("handles not allowed") << "refused";
+    QTest::newRow("file system without handles") << "none";
+}
+
+// Without /proc the checked inode is opened by its handle, or the file is
+// refused with a reason that says so; its name is never opened again.
+void TestPeModul::withoutProc() {
+    QFETCH(QString, handles);
+    QTemporaryDir dir;
+    const std::string path = WriteFile(dir, "a.exe", MzHeader(0x40, 0x80), 4096);
+    const bool byHandle = handles == "allowed" && ::geteuid() == 0;
+    const int status = InChild([&] {
+        mz::Sys().open = &WithoutProcOpen;
+        mz::Sys().openat = &CountingOpenAt;
+        procFailuresLeft = -1;
+        hiddenProcError = ENOENT;
+        if (handles == "refused")
+            mz::Sys().openByHandle = &HandleRefused;
+        if (handles == "none")
+            mz::Sys().nameToHandle = &NoHandles;
+        opens.clear();
+        MessageRecorder recorder;
+        mz::VectorLines lines;
+        const bool read = mz::InspectFile(path, lines);
+        for (const Open& open : opens)
+            if (open.name == path && !(open.flags & O_PATH))
+                return 10; // the name was opened again
+        if (byHandle)
+            return read && lines.lines.size() == 25 && lines.lines[22] == "Длина файла = 4096" &&
+                           recorder.refusals.empty()
+                       ? 0
+                       : 11;
+        if (read || recorder.refusals.size() != 1)
+            return 12;
+        const mz::Refusal& refusal = recorder.refusals.front();
+        if (refusal.reason() != kNoProcReason || refusal.cause.error != EOPNOTSUPP ||
+            refusal.message != "ReadDosHeader.Ошибка открытия файла " + path)
+            return 13;
+        return 0;
+    });
+    QCOMPARE(status, 0);
+}
+
+// A name swapped between a file and a named pipe while it is inspected
+// without /proc: the pipe's blocked writer is never released, and the name,
+// which always exists, is never reported missing.
+void TestPeModul::nameSwappedWithoutProc() {
+    QTemporaryDir dir;
+    const std::string target = WriteFile(dir, "target", MzHeader(0x40, 0x80), 4096);
+    const std::string other = dir.filePath("other").toStdString();
+    QVERIFY(::mkfifo(other.c_str(), 0644) == 0);
+    const int status = InChild([&] {
+        mz::Sys().open = &WithoutProcOpen;
+        procFailuresLeft = -1;
+        hiddenProcError = ENOENT;
+        std::atomic<bool> released{false};
+        // Blocks until a reader opens the pipe, whatever name it has then.
+        std::thread writer([&] {
+            const int fd = ::open(other.c_str(), O_WRONLY);
+            released = true;
+            if (fd >= 0)
+                ::close(fd);
+        });
+        QThread::msleep(50);
+        std::atomic<bool> done{false};
+        std::thread swapper([&] {
+            while (!done)
+                ::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+        });
+        MessageRecorder recorder;
+        int result = 0;
+        for (int i = 0; i < 3000 && result == 0; ++i) {
+            mz::IMAGE_DOS_HEADER header = Zeroed();
+            recorder.refusals.clear();
+            if (mz::ReadDosHeader(target, header))
+                continue;
+            const std::string reason =
+                recorder.refusals.empty() ? "" : recorder.refusals[0].reason();
+            if (reason != "это именованный канал, а не файл" &&
+                (::geteuid() == 0 || reason != kNoProcReason))
+                result = 20;
+        }
+        done = true;
+        swapper.join();
+        const bool wasReleased = released;
+        // Let the writer go: the pipe is under one of the two names.
+        for (const std::string& name : {target, other}) {
+            const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        writer.join();
+        return result != 0 ? result : wasReleased ? 21 : 0;
+    });
+    QCOMPARE(status, 0);
+}
+
+// A descriptor folder that cannot be opened for want of descriptors fails
+// that one file; the next one is read through /proc as usual.
+void TestPeModul::descriptorFolderShortageIsOneFilesRefusal() {
+    QTemporaryDir dir;
+    const std::string path = WriteFile(dir, "a.exe", "MZ");
+    const int status = InChild([&] {
+        mz::Sys().open = &WithoutProcOpen;
+        mz::Sys().openat = &CountingOpenAt;
+        hiddenProcError = EMFILE;
+        hiddenProc = "/proc/self/fd";
+        procFailuresLeft = 1;
+        MessageRecorder recorder;
+        mz::IMAGE_DOS_HEADER header = Zeroed();
+        if (mz::ReadDosHeader(path, header) || recorder.refusals.size() != 1)
+            return 30;
+        if (recorder.refusals[0].reason() != "процесс открыл слишком много файлов" ||
+            recorder.refusals[0].cause.error != EMFILE)
+            return 31;
+        opens.clear();
+        if (!mz::ReadDosHeader(path, header) || header.e_magic != 0x5A4D)
+            return 32;
+        const bool reopened =
+            std::any_of(opens.begin(), opens.end(), [](const Open& open) { return open.reopen; });
+        return reopened ? 0 : 33;
+    });
+    QCOMPARE(status, 0);
 }
 
 QTEST_APPLESS_MAIN(TestPeModul)

@@ -37,6 +37,14 @@ int SysIoctl(int fd, unsigned long request, void* argument) {
     return ::ioctl(fd, request, argument);
 }
 
+int SysNameToHandle(int directory, const char* path, file_handle* handle, int* mount, int flags) {
+    return ::name_to_handle_at(directory, path, handle, mount, flags);
+}
+
+int SysOpenByHandle(int mount, file_handle* handle, int flags) {
+    return ::open_by_handle_at(mount, handle, flags);
+}
+
 // The error number that comes nearest to each rule of ours, for those who
 // show numbers (the length error's message, mzdump's JSON).
 int NearestError(Rule rule) {
@@ -53,6 +61,8 @@ int NearestError(Rule rule) {
         return ENXIO;
     case Rule::CharacterDevice:
         return ENOTBLK;
+    case Rule::NoDescriptorFolder:
+        return EOPNOTSUPP;
     }
     return 0;
 }
@@ -141,15 +151,14 @@ uid_t EffectiveUser(bool askAgain = false) {
 }
 
 // The kernel lets only the owner (and root) keep the access time untouched;
-// asking for it anyway would cost everyone else a refused open per file. A
-// file that is someone else's by the ids last asked makes us ask again, so
-// that a process that has taken on the owner's id since leaves the time too.
+// asking for it anyway would cost everyone else a refused open per file. The
+// ids are asked once, not per file: again after a fork, when the kernel
+// refuses O_NOATIME (the process has lost the owner's id), and with every
+// new look at the running programs, at most a second apart (it may have
+// taken on the owner's id).
 bool MayKeepAccessTime(const struct stat& status) {
     const uid_t user = EffectiveUser();
-    if (user == 0 || user == status.st_uid)
-        return true;
-    const uid_t now = EffectiveUser(true);
-    return now == 0 || now == status.st_uid;
+    return user == 0 || user == status.st_uid;
 }
 
 // -1 with errno ENOENT when there is no /proc (a bare chroot); -1 with
@@ -199,17 +208,72 @@ int Reopen(int folder, int probe, int flags) {
     return OpenKeepingAccessTime(flags, [&](int how) { return Sys().openat(folder, name, how); });
 }
 
-int ReopenByName(const std::string& path, int flags, const struct stat& checked) {
-    const int fd =
-        OpenKeepingAccessTime(flags, [&](int how) { return Sys().open(path.c_str(), how); });
-    if (fd < 0)
+// A file handle names an inode on one file system as the O_PATH probe does,
+// and opening it takes that very inode, with no name looked up again. The
+// kernel wants a descriptor on the same mount to find it by: the folder the
+// name was found in, opened as a folder only (never anything else), whose
+// mount must be the probe's.
+struct Handle {
+    file_handle head;
+    unsigned char bytes[MAX_HANDLE_SZ];
+};
+
+int MountOf(int fd, Handle& handle) {
+    handle.head.handle_bytes = MAX_HANDLE_SZ;
+    int mount = -1;
+    if (Sys().nameToHandle(fd, "", &handle.head, &mount, AT_EMPTY_PATH) != 0)
         return -1;
+    return mount;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Errors that say this process has run out of something rather than that
+// the way by handle is closed here.
+bool IsShortage(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOMEM;
+}
+
+int ReopenByHandle(const std::string& path, int probe, int flags, const struct stat& checked,
+                   Cause& cause) {
+    Handle handle;
+    const int mount = MountOf(probe, handle);
+    if (mount < 0)
+        return IsShortage(errno) ? Refuse(cause, errno)
+                                 : Refuse(cause, NearestError(Rule::NoDescriptorFolder),
+                                          Rule::NoDescriptorFolder);
+    const int folder =
+        Sys().open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+    if (folder < 0)
+        return IsShortage(errno) ? Refuse(cause, errno)
+                                 : Refuse(cause, NearestError(Rule::NoDescriptorFolder),
+                                          Rule::NoDescriptorFolder);
+    Handle folderHandle;
+    int fd = -1;
+    int error = 0;
+    if (MountOf(folder, folderHandle) == mount) {
+        fd = OpenKeepingAccessTime(
+            flags, [&](int how) { return Sys().openByHandle(folder, &handle.head, how); });
+        error = errno;
+    } else {
+        error = EXDEV;
+    }
+    CloseFile(folder);
+    if (fd < 0)
+        return IsShortage(error) || error == ESTALE
+                   ? Refuse(cause, error)
+                   : Refuse(cause, NearestError(Rule::NoDescriptorFolder),
+                            Rule::NoDescriptorFolder);
     struct stat opened {};
     if (Sys().fstat(fd, &opened) != 0 || opened.st_dev != checked.st_dev ||
         opened.st_ino != checked.st_ino) {
         CloseFile(fd);
-        errno = ENOENT;
-        return -1;
+        return Refuse(cause, NearestError(Rule::NoDescriptorFolder), Rule::NoDescriptorFolder);
     }
     return fd;
 }
@@ -218,6 +282,7 @@ int ReopenByName(const std::string& path, int flags, const struct stat& checked)
 // faccessat2 take no empty name, and then its entry in the descriptor folder
 // stands for it.
 std::atomic<bool> emptyNameRefused{false};
+constexpr int kCannotAsk = -2;
 int MayAccess(int probe, int mode) {
     if (!emptyNameRefused.load(std::memory_order_relaxed)) {
         const int result = Sys().faccessat(probe, "", mode, AT_EACCESS | AT_EMPTY_PATH);
@@ -227,7 +292,7 @@ int MayAccess(int probe, int mode) {
     }
     const int folder = DescriptorFolder();
     if (folder < 0)
-        return -1;
+        return errno == ENOENT ? kCannotAsk : -1;
     char name[16];
     DescriptorName(probe, name);
     return Sys().faccessat(folder, name, mode, AT_EACCESS);
@@ -243,15 +308,17 @@ constexpr std::int64_t kRunningFreshFor = 1000000000; // one second
 // The executables of every process this user may look into: /proc/PID/exe
 // of a process of another user (root aside) cannot be followed, one in
 // another PID namespace is not listed. Without /proc, nothing.
-std::vector<Program> ScanRunningPrograms() {
-    std::vector<Program> programs;
+// Returns 0, or the error that kept the list from being taken.
+int ScanRunningPrograms(std::vector<Program>& programs) {
+    programs.clear();
     const int proc = Sys().open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (proc < 0)
-        return programs;
+        return errno == ENOENT ? 0 : errno;
     DIR* entries = ::fdopendir(proc);
     if (!entries) {
+        const int error = errno;
         ::close(proc);
-        return programs;
+        return error;
     }
     while (const dirent* entry = ::readdir(entries)) {
         pid_t process = 0;
@@ -267,7 +334,7 @@ std::vector<Program> ScanRunningPrograms() {
     }
     ::closedir(entries);
     std::sort(programs.begin(), programs.end());
-    return programs;
+    return 0;
 }
 
 // Whether `process` still runs from this very inode: a program that has
@@ -284,20 +351,25 @@ bool StillRuns(const Program& program) {
 // kept for up to a second, so that many files cost one look at the process
 // list; a program started within that second is not on it yet. A file found
 // on it is confirmed with the processes that ran it.
-bool IsRunningProgram(const struct stat& status) {
+// Returns 0, ETXTBSY for a running program, or the error that kept the list
+// from being taken (then the file is refused: it might be running).
+int RunningProgramRefusal(const struct stat& status) {
     WatchForks();
     RunningPrograms& running = Running();
     const std::lock_guard<std::mutex> hold(running.lock);
     const std::int64_t now = CoarseNow();
     if (!running.known || now - running.taken >= kRunningFreshFor) {
-        running.programs = ScanRunningPrograms();
+        running.known = false;
+        EffectiveUser(true);
+        if (const int error = ScanRunningPrograms(running.programs); error != 0)
+            return error;
         running.taken = now;
         running.known = true;
     }
     const Program file{status.st_dev, status.st_ino, 0};
     const auto [first, last] =
         std::equal_range(running.programs.begin(), running.programs.end(), file);
-    return std::any_of(first, last, &StillRuns);
+    return std::any_of(first, last, &StillRuns) ? ETXTBSY : 0;
 }
 
 // What a write open would have been refused, found out without one. A file
@@ -305,14 +377,17 @@ bool IsRunningProgram(const struct stat& status) {
 // read is refused for that, as its open would be.
 int WriteRefusal(int probe, const struct stat& status, Cause& cause) {
     if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        if (MayAccess(probe, R_OK) != 0 && errno == EACCES)
+        if (MayAccess(probe, R_OK) == -1 && errno == EACCES)
             return Refuse(cause, EACCES);
         return Refuse(cause, NearestError(Rule::NoWriteBit), Rule::NoWriteBit);
     }
-    if (MayAccess(probe, W_OK) != 0)
+    if (const int access = MayAccess(probe, W_OK); access == kCannotAsk)
+        return Refuse(cause, NearestError(Rule::NoDescriptorFolder), Rule::NoDescriptorFolder);
+    else if (access != 0)
         return Refuse(cause, errno);
-    if (S_ISREG(status.st_mode) && IsRunningProgram(status))
-        return Refuse(cause, ETXTBSY);
+    if (S_ISREG(status.st_mode))
+        if (const int error = RunningProgramRefusal(status); error != 0)
+            return Refuse(cause, error);
     return 0;
 }
 
@@ -353,18 +428,22 @@ int OpenForReading(const std::string& path, Cause& cause, struct stat& status) {
     int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     if (MayKeepAccessTime(status))
         flags |= O_NOATIME;
-    // Without /proc (a bare chroot) the name is opened again, and the result
-    // kept only if it is the inode that was checked.
+    // Without /proc (a bare chroot) the inode is opened by its handle where
+    // the system allows it; the name is never opened again.
     const int folder = DescriptorFolder();
     int fd = -1;
-    if (folder >= 0)
+    if (folder >= 0) {
         fd = Reopen(folder, probe, flags);
-    else if (errno == ENOENT)
-        fd = ReopenByName(path, flags, status);
-    const int error = errno;
+        if (fd < 0)
+            Refuse(cause, errno);
+    } else if (errno == ENOENT) {
+        fd = ReopenByHandle(path, probe, flags, status, cause);
+    } else {
+        Refuse(cause, errno);
+    }
     CloseFile(probe);
     if (fd < 0)
-        return Refuse(cause, error);
+        return -1;
     if (S_ISBLK(status.st_mode) && BlockDeviceRefusal(fd, cause) != 0) {
         CloseFile(fd);
         return -1;
@@ -373,8 +452,8 @@ int OpenForReading(const std::string& path, Cause& cause, struct stat& status) {
 }
 
 SystemCalls DefaultSystemCalls() {
-    return SystemCalls{&SysOpen, &::read,    &::fstat,     &::lseek,
-                       &::close, &SysOpenAt, &::faccessat, &SysIoctl};
+    return SystemCalls{&SysOpen,   &::read,      &::fstat,  &::lseek,         &::close,
+                       &SysOpenAt, &::faccessat, &SysIoctl, &SysNameToHandle, &SysOpenByHandle};
 }
 
 SystemCalls& Sys() {

@@ -15,7 +15,17 @@ enum class Stage { Open, Read, Length };
 const char* StageName(Stage stage); // "open", "read", "length"
 
 // Refusals that are rules of ours rather than the system's answer.
-enum class Rule { None, NoWriteBit, Directory, NamedPipe, Socket, CharacterDevice };
+// NoDescriptorFolder: without /proc, the file that was checked can be opened
+// only by its handle, and the system does not allow that here.
+enum class Rule {
+    None,
+    NoWriteBit,
+    Directory,
+    NamedPipe,
+    Socket,
+    CharacterDevice,
+    NoDescriptorFolder
+};
 
 // Why: the system's error number, and the rule when one of ours refused (the
 // file layer then sets the error number that comes nearest to it).
@@ -28,9 +38,9 @@ struct Cause {
 // error nor a rule.
 std::string Reason(const Cause& cause);
 
-// The Russian wording for an error number, where we know one; the platform's
-// own otherwise. For failures outside an inspection (an output that cannot be
-// written, a list of names that cannot be read).
+// The Russian wording for an error number; for one we have no words for,
+// the number in a Russian sentence. Also for failures outside an inspection
+// (an output that cannot be written, a list of names that cannot be read).
 std::string ErrorText(int error);
 
 // A failure as the user must see it: the exact message, and why.

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+struct file_handle;
+
 namespace mz {
 
 // The system calls the layer makes, gathered so that tests and the fuzzer can
@@ -27,6 +29,10 @@ struct SystemCalls {
     int (*faccessat)(int directory, const char* path, int mode, int flags);
     // A block device's own read-only flag (BLKROGET).
     int (*ioctl)(int fd, unsigned long request, void* argument);
+    // Without /proc: the probed inode's handle, and the open of that handle.
+    int (*nameToHandle)(int directory, const char* path, struct file_handle* handle, int* mount,
+                        int flags);
+    int (*openByHandle)(int mount, struct file_handle* handle, int flags);
 };
 
 SystemCalls& Sys();
