@@ -508,23 +508,4 @@ FileLength MeasureFileLength(const std::string& path) {
     return length;
 }
 
-namespace {
-
-// strerror_r comes as the XSI call, which fills the buffer, or as GNU's,
-// which may return a text of its own; strerror itself is not thread-safe.
-[[maybe_unused]] const char* ErrorTextOf(int result, const char* buffer) {
-    return result == 0 ? buffer : nullptr;
-}
-[[maybe_unused]] const char* ErrorTextOf(const char* result, const char*) {
-    return result;
-}
-
-} // namespace
-
-std::string PlatformErrorText(int error) {
-    char buffer[256] = {};
-    const char* text = ErrorTextOf(::strerror_r(error, buffer, sizeof buffer), buffer);
-    return text ? text : std::string();
-}
-
 } // namespace mz
