@@ -12,6 +12,7 @@
 #include <QListView>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
@@ -63,22 +64,36 @@ TNameOnlyIconProvider::TNameOnlyIconProvider() {
     setOptions(DontUseCustomDirectoryIcons);
 }
 
+// The file list asks for every file's icon and type on the window's thread,
+// and again for each file of a folder it watches whenever that folder
+// changes, also while the dialog is closed: each type's icon (a theme lookup)
+// and description (read from the type's own file in the MIME database) are
+// looked up once.
+const TNameOnlyIconProvider::Kind& TNameOnlyIconProvider::KindOf(const QFileInfo& info) const {
+    const QMimeType type =
+        QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    const QMutexLocker lock(&kindsLock_);
+    auto known = kinds_.find(type.name());
+    if (known == kinds_.end()) {
+        const QIcon themed =
+            QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+        known =
+            kinds_.insert(type.name(), {themed.isNull() ? QFileIconProvider::icon(File) : themed,
+                                        type.comment().isEmpty() ? type.name() : type.comment()});
+    }
+    return *known;
+}
+
 QIcon TNameOnlyIconProvider::icon(const QFileInfo& info) const {
     if (!info.isFile())
         return QFileIconProvider::icon(info); // folders and the like: never read
-    const QMimeType type =
-        QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
-    const QIcon themed =
-        QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
-    return themed.isNull() ? QFileIconProvider::icon(File) : themed;
+    return KindOf(info).icon;
 }
 
 QString TNameOnlyIconProvider::type(const QFileInfo& info) const {
     if (!info.isFile())
         return QFileIconProvider::type(info);
-    const QMimeType type =
-        QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
-    return type.comment().isEmpty() ? type.name() : type.comment();
+    return KindOf(info).type;
 }
 
 QString RussianDataSize(qint64 bytes) {

@@ -2,7 +2,10 @@
 
 #include <QFileDialog>
 #include <QFileIconProvider>
+#include <QHash>
+#include <QIcon>
 #include <QIdentityProxyModel>
+#include <QMutex>
 #include <QStringList>
 
 class QFileSystemModel;
@@ -16,6 +19,16 @@ public:
     using QFileIconProvider::icon;
     QIcon icon(const QFileInfo& info) const override;
     QString type(const QFileInfo& info) const override;
+
+private:
+    struct Kind {
+        QIcon icon;
+        QString type;
+    };
+    const Kind& KindOf(const QFileInfo& info) const;
+
+    mutable QMutex kindsLock_;
+    mutable QHash<QString, Kind> kinds_; // by MIME type name
 };
 
 // The file list's sizes and dates in Russian, whatever the desktop's locale:
