@@ -75,6 +75,11 @@ void MakeFolder(const QString& folder) {
         "a.sys",       "a.lnk",          "a.desktop", "a.service", "a.patch",
         "a.diff",      "a.log",          "a.sql",     "a.db",      "a.tex",
         "a.bib",       "a.po",           "a.qm",      "a.ui"};
+    for (const char* name : others) {
+        QFile file(folder + '/' + name);
+        if (!file.open(QIODevice::WriteOnly) || file.write("x\n") != 2)
+            std::exit(1);
+    }
     for (const char* name : {"chosen.exe", "refused.exe"}) {
         QFile file(folder + '/' + name);
         if (!file.open(QIODevice::WriteOnly) || file.write(header + QByteArray(200, '\0')) != 264)
