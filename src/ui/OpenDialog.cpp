@@ -14,9 +14,11 @@
 #include <QMimeDatabase>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 
@@ -54,7 +56,9 @@ QWidget* WithoutSettings(QWidget* parent) {
     return parent;
 }
 
+constexpr int kFileNameColumn = 0;
 constexpr int kFileSizeColumn = 1;
+constexpr int kFileTypeColumn = 2;
 constexpr int kFileDateColumn = 3;
 const QSize kLeastSize(800, 500);
 
@@ -174,8 +178,17 @@ TOpenDialog::TOpenDialog(QWidget* parent)
     setNameFilters({"Exe файлы (*.exe)", "Все файлы (*)"});
     setProxyModel(sizesAndDates_);
     files_ = qobject_cast<QFileSystemModel*>(sizesAndDates_->sourceModel());
+    // The columns follow what the list shows, however the user got there:
+    // a folder listed, entered again, its entries or their types arriving.
+    fitColumns_.setSingleShot(true);
+    connect(&fitColumns_, &QTimer::timeout, this, &TOpenDialog::FitColumns);
+    const auto fitSoon = [this] { fitColumns_.start(0); };
     if (files_)
-        connect(files_, &QFileSystemModel::directoryLoaded, this, &TOpenDialog::FitColumns);
+        connect(files_, &QFileSystemModel::directoryLoaded, this, fitSoon);
+    connect(this, &QFileDialog::directoryEntered, this, fitSoon);
+    connect(sizesAndDates_, &QAbstractItemModel::rowsInserted, this, fitSoon);
+    connect(sizesAndDates_, &QAbstractItemModel::dataChanged, this, fitSoon);
+    connect(sizesAndDates_, &QAbstractItemModel::layoutChanged, this, fitSoon);
     setDirectory(QDir::currentPath());
 
     // Large enough to read every column whole, where the screen has room.
@@ -183,16 +196,59 @@ TOpenDialog::TOpenDialog(QWidget* parent)
     QSize size = kLeastSize.expandedTo(sizeHint());
     if (screen)
         size = size.boundedTo(screen->availableSize() - QSize(40, 60));
+    askedSize_ = size;
     resize(size);
     FitSideBar();
 }
 
-void TOpenDialog::FitColumns(const QString& folder) {
+void TOpenDialog::FitColumns() {
     auto* view = findChild<QTreeView*>("treeView");
-    if (!view || QDir(folder) != directory())
+    if (!view)
         return;
-    for (int column = 0; column < view->header()->count(); ++column)
+    QHeaderView* header = view->header();
+    int total = 0;
+    for (int column = 0; column < header->count(); ++column) {
         view->resizeColumnToContents(column);
+        total += view->columnWidth(column);
+    }
+    // Wider where the screen has room, unless the user chose this width.
+    int room = view->viewport()->width();
+    if (total > room && !userResized_ && isVisible()) {
+        const QRect screen = this->screen()->availableGeometry();
+        const int wider = std::min(width() + total - room, screen.width() - 40);
+        if (wider > width()) {
+            room += wider - width();
+            askedSize_ = QSize(wider, height());
+            resize(askedSize_);
+            move(std::clamp(x(), screen.left(), screen.right() - frameGeometry().width()), y());
+        }
+    }
+    // Where the view is still narrower than the columns (a large scale on a
+    // small screen), the type's description gives way first, then the name,
+    // each down to its heading: the size and the date stay whole and in view,
+    // with no horizontal scroll bar.
+    for (int column : {kFileTypeColumn, kFileNameColumn}) {
+        if (total <= room)
+            break;
+        const int width = view->columnWidth(column);
+        const int least = std::min(width, header->sectionSizeHint(column));
+        const int cut = std::min(total - room, width - least);
+        view->setColumnWidth(column, width - cut);
+        total -= cut;
+    }
+}
+
+void TOpenDialog::resizeEvent(QResizeEvent* event) {
+    QFileDialog::resizeEvent(event);
+    // A size other than the one asked for is the user's choice.
+    if (event->spontaneous() && isVisible() && event->size() != askedSize_)
+        userResized_ = true;
+    fitColumns_.start(0);
+}
+
+void TOpenDialog::showEvent(QShowEvent* event) {
+    QFileDialog::showEvent(event);
+    fitColumns_.start(0);
 }
 
 void TOpenDialog::FitSideBar() {

@@ -7,6 +7,7 @@
 #include <QIdentityProxyModel>
 #include <QMutex>
 #include <QStringList>
+#include <QTimer>
 
 class QFileSystemModel;
 
@@ -62,12 +63,19 @@ public:
     void accept() override;
     void done(int result) override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
-    void FitColumns(const QString& folder);
+    void FitColumns();
     void FitSideBar();
     void HideCompleterPopup();
 
     TNameOnlyIconProvider iconProvider_;
     TRussianSizesAndDates* sizesAndDates_;
     QFileSystemModel* files_ = nullptr;
+    QTimer fitColumns_;
+    QSize askedSize_;
+    bool userResized_ = false;
 };
