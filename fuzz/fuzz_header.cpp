@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 
@@ -24,7 +25,10 @@ std::size_t gSize = 0;
 std::size_t gPosition = 0;
 int gOpenFiles = 0;
 
-int FakeOpen(const char*, int) {
+int FakeOpen(const char* path, int flags) {
+    // The process list and the descriptor folder are the system's own.
+    if (std::strncmp(path, "/proc", 5) == 0)
+        return ::open(path, flags);
     ++gOpenFiles;
     gPosition = 0;
     return kFakeFd;
@@ -53,6 +57,10 @@ int FakeOpenAt(int, const char*, int) {
     ++gOpenFiles;
     gPosition = 0;
     return kFakeFd;
+}
+
+int FakeAccess(int, const char*, int, int) {
+    return 0;
 }
 
 off_t FakeLseek(int, off_t, int) {
@@ -110,8 +118,14 @@ std::string ExpectedLine(const Expected& field) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    mz::Sys() =
-        mz::SystemCalls{&FakeOpen, &FakeRead, &FakeFstat, &FakeLseek, &FakeClose, &FakeOpenAt};
+    mz::SystemCalls& calls = mz::Sys();
+    calls.open = &FakeOpen;
+    calls.read = &FakeRead;
+    calls.fstat = &FakeFstat;
+    calls.lseek = &FakeLseek;
+    calls.close = &FakeClose;
+    calls.openat = &FakeOpenAt;
+    calls.faccessat = &FakeAccess;
     mz::SetMessageHook(
         [](const mz::Refusal& refusal) { Fail("unexpected message", refusal.message); });
     return 0;

@@ -1,19 +1,30 @@
 #pragma once
 
 // Small helpers shared by the tests: header bytes built in place, files in a
-// temporary folder, a recorder for the reader's messages and a way to swap
-// single system calls of the file layer for the length of one test.
+// temporary folder, names the reader refuses, a recorder for the reader's
+// messages and a way to swap single system calls of the file layer for the
+// length of one test.
 
 #include "PE_Modul.h"
 #include "SystemCalls.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QMetaType>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fixtures {
@@ -56,6 +67,108 @@ inline std::string WriteFile(const QTemporaryDir& dir, const QString& name, cons
     return path.toStdString();
 }
 
+// The kinds of name the reader refuses at the open, each made for real.
+enum class Refused {
+    Missing,         // no such file
+    BrokenLink,      // a symbolic link to nothing
+    Directory,       // a folder
+    ReadOnly,        // a file with no write bit
+    RunningProgram,  // the file of a program that is running
+    NamedPipe,       // a FIFO
+    Socket,          // a bound Unix socket
+    CharacterDevice, // /dev/null
+    ThroughAFile,    // a file used as if it were a folder
+    LinkLoop,        // two symbolic links to each other
+    NameTooLong,     // a last component of 300 characters
+};
+
+// A name of one kind, made in `dir` and kept as it is while the object lives:
+// the program runs and the socket stays bound until then. The name ends in
+// ".exe" where the kind allows. A fixture that cannot be made ends the test
+// run.
+class RefusedName {
+public:
+    RefusedName(Refused kind, const QTemporaryDir& dir) : path_(dir.filePath("refused.exe")) {
+        const std::string local = path_.toStdString();
+        switch (kind) {
+        case Refused::Missing:
+            break;
+        case Refused::BrokenLink:
+            Require(::symlink(dir.filePath("nowhere.exe").toStdString().c_str(), local.c_str()) ==
+                    0);
+            break;
+        case Refused::Directory:
+            Require(QDir(dir.path()).mkdir("refused.exe"));
+            break;
+        case Refused::ReadOnly:
+            WriteFile(dir, "refused.exe", MzHeader(0x40, 0x40), 512);
+            Require(::chmod(local.c_str(), 0444) == 0);
+            break;
+        case Refused::RunningProgram:
+            Require(QFile::copy("/bin/sleep", path_) && ::chmod(local.c_str(), 0755) == 0);
+            program_ = std::make_unique<QProcess>();
+            program_->start(path_, {"60"});
+            // Returns once the program has been executed: busy from here on.
+            Require(program_->waitForStarted());
+            // The core keeps its list of running programs for up to a
+            // second; one taken earlier in this process would not have it.
+            QThread::msleep(1100);
+            break;
+        case Refused::NamedPipe:
+            Require(::mkfifo(local.c_str(), 0644) == 0);
+            break;
+        case Refused::Socket: {
+            socket_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            Require(socket_ >= 0 && local.size() < sizeof address.sun_path);
+            std::memcpy(address.sun_path, local.data(), local.size());
+            Require(::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+            break;
+        }
+        case Refused::CharacterDevice:
+            path_ = "/dev/null";
+            break;
+        case Refused::ThroughAFile:
+            path_ = QString::fromStdString(WriteFile(dir, "plain.exe", "MZ")) + "/inner.exe";
+            break;
+        case Refused::LinkLoop: {
+            const std::string other = dir.filePath("other.exe").toStdString();
+            Require(::symlink(other.c_str(), local.c_str()) == 0 &&
+                    ::symlink(local.c_str(), other.c_str()) == 0);
+            break;
+        }
+        case Refused::NameTooLong:
+            path_ = dir.filePath(QString(296, 'n') + ".exe");
+            break;
+        }
+    }
+    ~RefusedName() {
+        if (program_) {
+            program_->kill();
+            program_->waitForFinished();
+        }
+        if (socket_ >= 0)
+            ::close(socket_);
+    }
+    RefusedName(const RefusedName&) = delete;
+    RefusedName& operator=(const RefusedName&) = delete;
+
+    QString path() const { return path_; }
+    // As UTF-8, the way the front ends hand it to the core.
+    std::string local() const { return path_.toStdString(); }
+
+private:
+    void Require(bool made) const {
+        if (!made)
+            qFatal("cannot make the refused name %s", qPrintable(path_));
+    }
+
+    QString path_;
+    std::unique_ptr<QProcess> program_;
+    int socket_ = -1;
+};
+
 // Collects what the core would show in message boxes: each box's main text,
 // and the whole refusal behind it.
 class MessageRecorder {
@@ -84,3 +197,5 @@ private:
 };
 
 } // namespace fixtures
+
+Q_DECLARE_METATYPE(fixtures::Refused)

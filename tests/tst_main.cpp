@@ -88,6 +88,8 @@ private slots:
     void droppedFilesAreInspected();
     void refusedDrops_data();
     void refusedDrops();
+    void dropsWithFoldersAndOddNames_data();
+    void dropsWithFoldersAndOddNames();
     void manyDroppedFilesAsChosenOneByOne();
     void cancelledDropCountsTheRest_data();
     void cancelledDropCountsTheRest();
@@ -96,6 +98,7 @@ private slots:
     void singleFileBoxHasNoCheckBox_data();
     void singleFileBoxHasNoCheckBox();
     void nonUtf8NamesByTheirBytes();
+    void undoLeavesReports_data();
     void undoLeavesReports();
     void reportsLeaveTheUsersSelection_data();
     void reportsLeaveTheUsersSelection();
@@ -129,7 +132,10 @@ void TestMain::cleanup() {
 void TestMain::startUpState() {
     QCOMPARE(form->windowTitle(), QString("Form1"));
     QCOMPARE(form->size(), QSize(496, 392));
-    QCOMPARE(form->pos(), QPoint(189, 103)); // where it fits, as designed
+    // Where it fits, as designed; Wayland leaves a window's place to the
+    // compositor, and a program cannot ask for one.
+    if (!QGuiApplication::platformName().startsWith("wayland"))
+        QCOMPARE(form->pos(), QPoint(189, 103));
     QCOMPARE(form->RichEdit1->toPlainText(), QString());
     QCOMPARE(form->LabelInputFile->text(), QString());
     QCOMPARE(form->Button3->text(), QString("Выбор файла"));
@@ -520,7 +526,7 @@ void TestMain::droppedFilesAreInspected() {
 void TestMain::refusedDrops_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QPoint>("where");
-    for (const char* kind : {"folder", "web address", "plain text", "file and folder"}) {
+    for (const char* kind : {"web address", "plain text", "file and web address"}) {
         QTest::addRow("%s on the pane", kind) << QString(kind) << QPoint(250, 250);
         QTest::addRow("%s on the button panel", kind) << QString(kind) << QPoint(300, 40);
     }
@@ -531,14 +537,12 @@ void TestMain::refusedDrops() {
     QFETCH(QPoint, where);
     const QString file = QString::fromStdString(WriteFile(dir, "drop.exe", "MZ"));
     QMimeData data;
-    if (kind == "folder")
-        data.setUrls(LocalUrls({dir.path()}));
-    else if (kind == "web address")
+    if (kind == "web address")
         data.setUrls({QUrl("https://example.org/setup.exe")});
     else if (kind == "plain text")
         data.setText("e_magic    = 5A4D");
     else
-        data.setUrls(LocalUrls({file, dir.path()}));
+        data.setUrls({QUrl::fromLocalFile(file), QUrl("https://example.org/setup.exe")});
     form->LabelInputFile->setText("прежний.exe");
 
     const DragResult result = DragAndDrop(*form, where, data);
@@ -546,6 +550,128 @@ void TestMain::refusedDrops() {
     QCoreApplication::processEvents();
     QCOMPARE(form->RichEdit1->toPlainText(), QString());
     QCOMPARE(form->LabelInputFile->text(), QString("прежний.exe"));
+}
+
+namespace {
+
+QStringList ChosenLines(const QStringList& lines) {
+    QStringList chosen;
+    for (const QString& line : lines)
+        if (line.startsWith("Выбрали файл - "))
+            chosen << line.mid(QString("Выбрали файл - ").size());
+    return chosen;
+}
+
+// The report of a file holding just "MZ", as the pane shows it.
+QStringList DosReport(const QString& path) {
+    QStringList lines = {"Выбрали файл - " + path, "e_magic    = 5A4D"};
+    for (const char* field : {"e_cblp    ", "e_cp      ", "e_crlc    ", "e_cparhdr ", "e_minalloc",
+                              "e_maxalloc", "e_ss      ", "e_sp      ", "e_csum    ", "e_ip      ",
+                              "e_cs      ", "e_lfarlc  ", "e_ovno    ", "e_res[0]  ", "e_res[1]  ",
+                              "e_res[2]  ", "e_res[3]  ", "e_oemid   ", "e_oeminfo "})
+        lines << QString(field) + " = 0000";
+    lines << "_lfanew    = 00000000"
+          << ""
+          << "Скорее всего,это DOS *.exe файл";
+    return lines;
+}
+
+// A box as the user saw it.
+struct SeenBox {
+    QString text;
+    QString informative;
+    bool checkBox = false;
+};
+
+// Dismisses every box while it lives, ticking the check box of the first.
+struct BoxRecorder {
+    QList<SeenBox> seen;
+    bool tickFirst = false;
+    QTimer timer;
+    explicit BoxRecorder(bool tick) : tickFirst(tick) {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            seen.push_back({box->text(), box->informativeText(), box->checkBox() != nullptr});
+            if (box->checkBox() && tickFirst && seen.size() == 1)
+                box->checkBox()->setChecked(true);
+            box->button(QMessageBox::Ok)->click();
+        });
+        timer.start(2);
+    }
+};
+
+} // namespace
+
+void TestMain::dropsWithFoldersAndOddNames_data() {
+    QTest::addColumn<QStringList>("items"); // "file", "folder", "nul": what is dropped, in order
+    QTest::addColumn<bool>("tick");
+    QTest::newRow("a folder alone") << QStringList{"folder"} << false;
+    QTest::newRow("files around a folder") << QStringList{"file", "folder", "file"} << false;
+    QTest::newRow("two folders, silenced")
+        << QStringList{"folder", "file", "folder", "file"} << true;
+    QTest::newRow("a NUL in the address") << QStringList{"nul"} << false;
+    QTest::newRow("a NUL among files") << QStringList{"file", "nul", "folder"} << false;
+}
+
+// A folder is refused by the reader like any file it cannot open, and a name
+// that decodes to a NUL byte by the window, each in its turn: the files
+// around them are inspected.
+void TestMain::dropsWithFoldersAndOddNames() {
+    QFETCH(QStringList, items);
+    QFETCH(bool, tick);
+    QTemporaryDir folder;
+    const QString file = QString::fromStdString(WriteFile(folder, "годный.exe", "MZ"));
+    // What the name before the NUL names: a file that must not be reported.
+    const QString beforeNul = QString::fromStdString(WriteFile(folder, "a.exe", "MZ"));
+    const QString sub = folder.filePath("папка");
+    QVERIFY(QDir().mkdir(sub));
+    QByteArray list;
+    QStringList expected;
+    QList<SeenBox> boxes;
+    bool silenced = false;
+    for (const QString& item : items) {
+        const bool several = items.size() > 1;
+        if (item == "file") {
+            list += QUrl::fromLocalFile(file).toEncoded() + "\r\n";
+            expected << DosReport(file);
+            continue;
+        }
+        QString shown, reason;
+        if (item == "folder") {
+            list += QUrl::fromLocalFile(sub).toEncoded() + "\r\n";
+            shown = sub;
+            reason = "Причина: это папка, а не файл";
+        } else {
+            list += QUrl::fromLocalFile(beforeNul).toEncoded() + "%00other.exe\r\n";
+            shown = beforeNul + "\u2400other.exe";
+            reason = "Причина: в имени файла есть нулевой байт";
+        }
+        const QString message = "ReadDosHeader.Ошибка открытия файла " + shown;
+        expected << "Выбрали файл - " + shown;
+        if (silenced)
+            expected << message << reason;
+        else
+            boxes.push_back({message, reason, several});
+        silenced = silenced || (tick && several);
+        expected << "Ошибка ReadDosHeader";
+    }
+    QMimeData data;
+    data.setData("text/uri-list", list);
+    BoxRecorder recorder(tick);
+    QVERIFY(DragAndDrop(*form, QPoint(250, 250), data).dropAccepted);
+    QTRY_COMPARE(ChosenLines(PaneLinesOf(*form)).size(), items.size());
+    QTest::qWait(50); // nothing more comes
+    QCOMPARE(PaneLinesOf(*form), expected);
+    QCOMPARE(recorder.seen.size(), boxes.size());
+    for (int i = 0; i < boxes.size(); ++i) {
+        QCOMPARE(recorder.seen[i].text, boxes[i].text);
+        QCOMPARE(recorder.seen[i].informative, boxes[i].informative);
+        QCOMPARE(recorder.seen[i].checkBox, boxes[i].checkBox);
+    }
+    const QString lastShown = ChosenLines(expected).last();
+    QCOMPARE(form->LabelInputFile->text(), lastShown);
 }
 
 namespace {
@@ -577,14 +703,6 @@ QStringList MixedFiles(const QTemporaryDir& folder, int count) {
         }
     }
     return paths;
-}
-
-QStringList ChosenLines(const QStringList& lines) {
-    QStringList chosen;
-    for (const QString& line : lines)
-        if (line.startsWith(mz::kChosenFileLabel))
-            chosen << line.mid(QString(mz::kChosenFileLabel).size());
-    return chosen;
 }
 
 // Dismisses every box that comes up while it lives, counting them.
@@ -861,12 +979,27 @@ void TestMain::nonUtf8NamesByTheirBytes() {
     QMimeData folderData;
     folderData.setData("text/uri-list",
                        "file://" + (base + "d\xe9").toPercentEncoding("/") + "\r\n");
-    QVERIFY(!DragAndDrop(*form, QPoint(250, 250), folderData).enterAccepted);
-    QCoreApplication::processEvents();
-    QCOMPARE(form->RichEdit1->toPlainText(), QString());
+    QString boxText;
+    auto dismissed = DismissBox(&boxText);
+    QVERIFY(DragAndDrop(*form, QPoint(250, 250), folderData).dropAccepted);
+    QTRY_VERIFY(*dismissed);
+    const QString folderShown = folder.path() + "/d\uFFFD";
+    QCOMPARE(boxText, "ReadDosHeader.Ошибка открытия файла " + folderShown);
+    QTRY_COMPARE(PaneLinesOf(*form),
+                 QStringList({"Выбрали файл - " + folderShown, "Ошибка ReadDosHeader"}));
 }
 
+void TestMain::undoLeavesReports_data() {
+    QTest::addColumn<QKeyCombination>("redo");
+    QTest::newRow("Ctrl+Y") << QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
+    QTest::newRow("Ctrl+Shift+Z") << QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier,
+                                                     Qt::Key_Z);
+}
+
+// Redo answers both keys on every platform, not only where the desktop's
+// bindings hold the key.
 void TestMain::undoLeavesReports() {
+    QFETCH(QKeyCombination, redo);
     const QString path = QString::fromStdString(WriteFile(dir, "undo.exe", "MZ"));
     const auto type = [this](const QString& text) {
         for (const QChar letter : text)
@@ -891,7 +1024,7 @@ void TestMain::undoLeavesReports() {
     undoAll();
     QCOMPARE(form->RichEdit1->toPlainText(), report);
     for (int i = 0; i < 5; ++i)
-        QTest::keyClick(form->RichEdit1, Qt::Key_Y, Qt::ControlModifier);
+        QTest::keyClick(form->RichEdit1, redo.key(), redo.keyboardModifiers());
     QCOMPARE(form->RichEdit1->toPlainText(), report + " заметка");
 
     form->Button4->click();

@@ -192,11 +192,16 @@ private slots:
     void nonUtf8NameRoundTrips();
     void namesFromList_data();
     void namesFromList();
+    void listIsReadAsNamesArrive_data();
     void listIsReadAsNamesArrive();
     void listThatCannotBeRead_data();
     void listThatCannotBeRead();
+    void closedPipeEndsQuietly_data();
     void closedPipeEndsQuietly();
+    void writeErrorInRussian_data();
     void writeErrorInRussian();
+    void jobsKeepTheOrder_data();
+    void jobsKeepTheOrder();
     void versionNamesCopyrightAndLicence();
     void helpAndVersionReportAFailedWrite_data();
     void helpAndVersionReportAFailedWrite();
@@ -319,6 +324,16 @@ void TestMzdump::usageErrors_data() {
         << QStringList{"--he=x"} << "параметру --help не нужен аргумент";
     QTest::newRow("unknown option among names")
         << QStringList{"WIN", "--nope"} << "неизвестный параметр --nope";
+    QTest::newRow("ambiguous abbreviation")
+        << QStringList{"--j", "WIN"} << "неоднозначный параметр --j (подходят: --json, --jobs)";
+    QTest::newRow("jobs without a count")
+        << QStringList{"-j"} << "параметру --jobs нужно число заданий";
+    QTest::newRow("jobs not a number")
+        << QStringList{"--jobs=x", "WIN"} << "неверное число заданий: x (нужно целое от 0 до 1024)";
+    QTest::newRow("jobs negative") << QStringList{"-j", "-1", "WIN"}
+                                   << "неверное число заданий: -1 (нужно целое от 0 до 1024)";
+    QTest::newRow("too many jobs") << QStringList{"--jobs", "1025", "WIN"}
+                                   << "неверное число заданий: 1025 (нужно целое от 0 до 1024)";
 }
 
 // One line naming the problem and one pointing to the help, nothing on
@@ -645,9 +660,16 @@ void TestMzdump::namesFromList() {
     QCOMPARE(reports[1].last(), QString(mz::kDosLine));
 }
 
+void TestMzdump::listIsReadAsNamesArrive_data() {
+    QTest::addColumn<QString>("jobs");
+    QTest::newRow("-j 1") << "1";
+    QTest::newRow("-j 4") << "4";
+}
+
 void TestMzdump::listIsReadAsNamesArrive() {
+    QFETCH(QString, jobs);
     QProcess process;
-    process.start(MZDUMP_PATH, {"--files0-from=-"});
+    process.start(MZDUMP_PATH, {"-j", jobs, "--files0-from=-"});
     QVERIFY(process.waitForStarted());
     // One name, and the list stays open: its report must come without waiting
     // for the rest.
@@ -697,30 +719,50 @@ void TestMzdump::listThatCannotBeRead() {
     QCOMPARE(QString::fromUtf8(run.err), "mzdump: " + message.arg(path) + "\n");
 }
 
-void TestMzdump::closedPipeEndsQuietly() {
-    QStringList many;
-    for (int i = 0; i < 5000; ++i)
-        many << windows;
-    for (const QString& format : {QString("--json"), QString("--")}) {
-        QProcess shell;
-        const QStringList arguments = {
-            "-c", "\"$0\" \"$@\" | head -n 3; echo \"status ${PIPESTATUS[0]}\"", MZDUMP_PATH,
-            format};
-        shell.start("bash", arguments + many);
-        QVERIFY(shell.waitForFinished(30000));
-        const QStringList out = QString::fromUtf8(shell.readAllStandardOutput()).split('\n');
-        QCOMPARE(out.size(), 5);
-        QVERIFY2(out[0].contains(windows), qPrintable(out[0]));
-        // Neither a message nor death by a signal (which the shell shows as 128+).
-        QCOMPARE(out[3], QString("status 1"));
-        QCOMPARE(shell.readAllStandardError(), QByteArray());
+void TestMzdump::closedPipeEndsQuietly_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("jobs");
+    for (const QString& jobs : {QString("1"), QString("8")}) {
+        QTest::addRow("text, -j %s", qPrintable(jobs)) << "--" << jobs;
+        QTest::addRow("JSON, -j %s", qPrintable(jobs)) << "--json" << jobs;
     }
 }
 
+void TestMzdump::closedPipeEndsQuietly() {
+    QFETCH(QString, format);
+    QFETCH(QString, jobs);
+    QStringList many;
+    for (int i = 0; i < 5000; ++i)
+        many << windows;
+    QProcess shell;
+    const QStringList arguments = {
+        "-c",        "\"$0\" \"$@\" | head -n 3; echo \"status ${PIPESTATUS[0]}\"",
+        MZDUMP_PATH, "-j",
+        jobs,        format};
+    shell.start("bash", arguments + many);
+    QVERIFY(shell.waitForFinished(30000));
+    const QStringList out = QString::fromUtf8(shell.readAllStandardOutput()).split('\n');
+    QCOMPARE(out.size(), 5);
+    QVERIFY2(out[0].contains(windows), qPrintable(out[0]));
+    // Neither a message nor death by a signal (which the shell shows as 128+).
+    QCOMPARE(out[3], QString("status 1"));
+    QCOMPARE(shell.readAllStandardError(), QByteArray());
+}
+
+void TestMzdump::writeErrorInRussian_data() {
+    QTest::addColumn<QString>("jobs");
+    QTest::newRow("-j 1") << "1";
+    QTest::newRow("-j 8") << "8";
+}
+
 void TestMzdump::writeErrorInRussian() {
+    QFETCH(QString, jobs);
+    QStringList files;
+    for (int i = 0; i < 200; ++i)
+        files << windows << dos;
     QProcess process;
     process.setStandardOutputFile("/dev/full"); // every write: no space left
-    process.start(MZDUMP_PATH, {windows, dos});
+    process.start(MZDUMP_PATH, QStringList{"-j", jobs} + files);
     const Run run = Finish(process);
     QCOMPARE(run.code, 1);
     const QString err = QString::fromUtf8(run.err);
@@ -729,6 +771,72 @@ void TestMzdump::writeErrorInRussian() {
              qPrintable(err));
     // Wholly Russian after the program's name: no word of the C library's English.
     QVERIFY2(!err.mid(7).contains(QRegularExpression("[A-Za-z]")), qPrintable(err));
+}
+
+void TestMzdump::jobsKeepTheOrder_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("listed"); // names from --files0-from=- rather than arguments
+    QTest::addColumn<QString>("jobs");
+    for (const QString& jobs : {QString("8"), QString("0")}) {
+        QTest::addRow("text, arguments, -j %s", qPrintable(jobs)) << "text" << false << jobs;
+        QTest::addRow("JSON, arguments, -j %s", qPrintable(jobs)) << "--json" << false << jobs;
+        QTest::addRow("text, list, -j %s", qPrintable(jobs)) << "text" << true << jobs;
+        QTest::addRow("JSON, list, -j %s", qPrintable(jobs)) << "--json" << true << jobs;
+    }
+}
+
+// Standard output and standard error into one pipe: with several workers the
+// bytes are those of -j 1, each file's record followed by its refusal line,
+// file after file as given.
+void TestMzdump::jobsKeepTheOrder() {
+    QFETCH(QString, format);
+    QFETCH(bool, listed);
+    QFETCH(QString, jobs);
+    QTemporaryDir here;
+    const QString folder = here.filePath("folder.exe");
+    QVERIFY(QDir().mkdir(folder));
+    const QStringList kinds = {windows, missing, dos, notExe, readOnly, odd, folder, empty};
+    const QStringList options = format == "text" ? QStringList() : QStringList{format};
+    auto merged = [](const QStringList& arguments, const QByteArray& input) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(MZDUMP_PATH, arguments);
+        process.write(input);
+        process.closeWriteChannel();
+        return Finish(process);
+    };
+    QMap<QString, QByteArray> alone; // each kind's output, run by itself
+    for (const QString& kind : kinds)
+        alone[kind] = merged(options + QStringList{kind}, {}).out;
+
+    // A refused file's record comes first, whole, then its line.
+    const QString refusal =
+        "mzdump: ReadDosHeader.Ошибка открытия файла " + missing + " (файл не найден)\n";
+    if (format == "text") {
+        QCOMPARE(QString::fromUtf8(alone[missing]),
+                 "Выбрали файл - " + missing + "\nОшибка ReadDosHeader\n" + refusal);
+    } else {
+        const QString json = QString::fromUtf8(alone[missing]);
+        QVERIFY2(json.startsWith("{\"path\":") && json.endsWith("}\n" + refusal), qPrintable(json));
+    }
+
+    QStringList names;
+    QByteArray list, expected;
+    for (int i = 0; i < 600; ++i) {
+        // Runs of the same kind, and refusals among them, at shifting places.
+        const QString& name = kinds[(i / (1 + i % 3)) % kinds.size()];
+        names << name;
+        list += name.toUtf8() + '\0';
+        expected += alone[name];
+    }
+    const QStringList given = listed ? QStringList{"--files0-from=-"} : names;
+    const QByteArray input = listed ? list : QByteArray();
+    const Run one = merged(QStringList{"-j", "1"} + options + given, input);
+    const Run many = merged(QStringList{"--jobs=" + jobs} + options + given, input);
+    QCOMPARE(one.code, 1);
+    QCOMPARE(many.code, 1);
+    QVERIFY(one.out == expected);
+    QVERIFY(many.out == one.out);
 }
 
 void TestMzdump::versionNamesCopyrightAndLicence() {

@@ -2,20 +2,29 @@
 // as it found it.
 
 #include "Fixtures.h"
+#include "Inspection.h"
 #include "PE_Modul.h"
 #include "Report.h"
+#include "SystemCalls.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <optional>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -37,21 +46,18 @@ mz::IMAGE_DOS_HEADER Zeroed() {
     return header;
 }
 
+// Refusals that the system decides, made for real where a test may (or
+// skipped), through the seam where it may not.
 enum class Refusal {
-    Missing,
-    Directory,
-    ReadOnly,
-    BrokenLink,
-    RunningProgram,
-    NamedPipe,
-    Socket,
-    CharacterDevice,
-    ThroughAFile,
-    LinkLoop,
-    NameTooLong,
     NoPermission,
+    NotReadable,
+    UnreadableNoWriteBit,
     ReadOnlyFileSystem,
+    ImmutableFile,
     ReadOnlyBlockDevice,
+    BlockDeviceFlaggedReadOnly,
+    ReadOnlyMount,
+    ReadOnlyLoopDevice,
     ReadFails,
 };
 
@@ -62,18 +68,105 @@ int FailingReopen(int, const char*, int) {
     errno = failingOpenError;
     return -1;
 }
+mode_t blockDeviceMode = 0444;
 int BlockDeviceStat(int fd, struct stat* status) {
     const int result = mz::DefaultSystemCalls().fstat(fd, status);
-    status->st_mode = S_IFBLK | 0444;
+    status->st_mode = S_IFBLK | blockDeviceMode;
     return result;
 }
-std::vector<int> opens;
+// The kernel's access answer for one kind of access (R_OK, W_OK), the rest
+// as the kernel says.
+int failingAccessMode = 0;
+int failingAccessError = 0;
+int FailingAccess(int directory, const char* path, int mode, int flags) {
+    if (mode & failingAccessMode) {
+        errno = failingAccessError;
+        return -1;
+    }
+    return mz::DefaultSystemCalls().faccessat(directory, path, mode, flags);
+}
+int ReadOnlyFlag(int, unsigned long request, void* argument) {
+    if (request != BLKROGET)
+        return mz::DefaultSystemCalls().ioctl(-1, request, argument);
+    *static_cast<int*>(argument) = 1;
+    return 0;
+}
+
+// Runs a command; its standard output, or nothing when it failed.
+std::optional<QString> Run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+// A file made immutable (chattr +i) for one test, and made plain again.
+class Immutable {
+public:
+    explicit Immutable(const std::string& path)
+        : path_(QString::fromStdString(path)), set_(Run("chattr", {"+i", path_}).has_value()) {}
+    ~Immutable() {
+        if (set_)
+            Run("chattr", {"-i", path_});
+    }
+    bool set() const { return set_; }
+
+private:
+    QString path_;
+    bool set_;
+};
+
+// A file system mounted for one test and taken away at its end, whatever
+// happens in between.
+class Mount {
+public:
+    Mount(const std::string& type, const std::string& options, const std::string& target)
+        : target_(target),
+          mounted_(::mount(type.c_str(), target.c_str(), type.c_str(), 0, options.c_str()) == 0) {}
+    ~Mount() {
+        if (mounted_)
+            ::umount2(target_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    bool remountReadOnly() {
+        return ::mount(nullptr, target_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    std::string target_;
+    bool mounted_;
+};
+
+// A read-only loop device over a file, detached at the end of the test.
+class LoopDevice {
+public:
+    explicit LoopDevice(const QString& backing)
+        : device_(Run("losetup", {"-r", "-f", "--show", backing}).value_or(QString())) {}
+    ~LoopDevice() {
+        if (!device_.isEmpty())
+            Run("losetup", {"-d", device_});
+    }
+    QString device() const { return device_; }
+
+private:
+    QString device_;
+};
+// Every open the layer makes, by name; reopens through the descriptor folder
+// are named by the number they reopen.
+struct Open {
+    std::string name;
+    int flags;
+    bool reopen;
+};
+std::vector<Open> opens;
 int CountingOpen(const char* path, int flags) {
-    opens.push_back(flags);
+    opens.push_back({path, flags, false});
     return mz::DefaultSystemCalls().open(path, flags);
 }
 int CountingOpenAt(int directory, const char* path, int flags) {
-    opens.push_back(flags);
+    opens.push_back({path, flags, directory != AT_FDCWD});
     return mz::DefaultSystemCalls().openat(directory, path, flags);
 }
 
@@ -85,16 +178,25 @@ ssize_t FailingRead(int, void*, std::size_t) {
 } // namespace
 
 Q_DECLARE_METATYPE(Refusal)
+Q_DECLARE_METATYPE(mz::Stage)
 
 class TestPeModul : public QObject {
     Q_OBJECT
 
 private slots:
     void decodesLittleEndianFields();
+    void fieldTable_data();
+    void fieldTable();
     void shortFilesLeaveZeros_data();
     void shortFilesLeaveZeros();
     void refusals_data();
     void refusals();
+    void refusedByTheSystem_data();
+    void refusedByTheSystem();
+    void reasonTable_data();
+    void reasonTable();
+    void messages_data();
+    void messages();
     void pipeKeepsItsDataAndItsWaiters();
     void terminalKeepsWhatWasTypedAhead();
     void accessTimeAskedOnlyWhereAllowed_data();
@@ -105,6 +207,13 @@ private slots:
     void readsOnceAtMost64Bytes();
     void interruptedReadIsRetried();
     void fileIsLeftUnchanged();
+    void overlayLowerFileIsNotCopiedUp();
+    void watcherSeesNoWrite();
+    void runningProgramStaysStartable();
+    void withoutProc_data();
+    void withoutProc();
+    void nameSwappedWithoutProc();
+    void descriptorFolderShortageIsOneFilesRefusal();
 };
 
 void TestPeModul::decodesLittleEndianFields() {
@@ -127,6 +236,90 @@ void TestPeModul::decodesLittleEndianFields() {
     QCOMPARE(header.e_res2[0], std::uint16_t(0x2A29));
     QCOMPARE(header.e_res2[9], std::uint16_t(0x3C3B));
     QCOMPARE(header.e_lfanew, std::int32_t(0x403F3E3D));
+}
+
+void TestPeModul::fieldTable_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("isSigned");
+    QTest::addColumn<QString>("label"); // empty: not in the report
+
+    struct Row {
+        const char* name;
+        int offset, width, count;
+        bool isSigned;
+        const char* label;
+    };
+    const Row rows[] = {
+        {"e_magic", 0, 2, 1, false, "e_magic"},
+        {"e_cblp", 2, 2, 1, false, "e_cblp"},
+        {"e_cp", 4, 2, 1, false, "e_cp"},
+        {"e_crlc", 6, 2, 1, false, "e_crlc"},
+        {"e_cparhdr", 8, 2, 1, false, "e_cparhdr"},
+        {"e_minalloc", 10, 2, 1, false, "e_minalloc"},
+        {"e_maxalloc", 12, 2, 1, false, "e_maxalloc"},
+        {"e_ss", 14, 2, 1, false, "e_ss"},
+        {"e_sp", 16, 2, 1, false, "e_sp"},
+        {"e_csum", 18, 2, 1, false, "e_csum"},
+        {"e_ip", 20, 2, 1, false, "e_ip"},
+        {"e_cs", 22, 2, 1, false, "e_cs"},
+        {"e_lfarlc", 24, 2, 1, false, "e_lfarlc"},
+        {"e_ovno", 26, 2, 1, false, "e_ovno"},
+        {"e_res", 28, 2, 4, false, "e_res"},
+        {"e_oemid", 36, 2, 1, false, "e_oemid"},
+        {"e_oeminfo", 38, 2, 1, false, "e_oeminfo"},
+        {"e_res2", 40, 2, 10, false, ""},
+        {"e_lfanew", 60, 4, 1, true, "_lfanew"},
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        QTest::newRow(row.name) << index++ << row.name << row.offset << row.width << row.count
+                                << row.isSigned << row.label;
+    }
+}
+
+// The one table that the decoding, the report's labels and the JSON keys
+// come from, against the format's layout.
+void TestPeModul::fieldTable() {
+    QFETCH(int, index);
+    QFETCH(QString, name);
+    QFETCH(int, offset);
+    QFETCH(int, width);
+    QFETCH(int, count);
+    QFETCH(bool, isSigned);
+    QFETCH(QString, label);
+    const auto& fields = mz::DosHeaderFields();
+    QCOMPARE(fields.size(), size_t(19));
+    const mz::DosHeaderField& field = fields[std::size_t(index)];
+    QCOMPARE(QString(field.name), name);
+    QCOMPARE(int(field.offset), offset);
+    QCOMPARE(int(field.width), width);
+    QCOMPARE(int(field.count), count);
+    QCOMPARE(field.isSigned, isSigned);
+    QCOMPARE(QString(field.label ? field.label : ""), label);
+
+    // Each value is the little-endian number at its offset; all bits set
+    // read as -1 only where the field is signed.
+    unsigned char pattern[64];
+    for (int i = 0; i < 64; ++i)
+        pattern[i] = static_cast<unsigned char>(i + 1);
+    mz::IMAGE_DOS_HEADER header = Zeroed();
+    mz::DecodeDosHeader(pattern, sizeof pattern, header);
+    unsigned char ones[64];
+    std::memset(ones, 0xFF, sizeof ones);
+    mz::IMAGE_DOS_HEADER full = Zeroed();
+    mz::DecodeDosHeader(ones, sizeof ones, full);
+    for (int i = 0; i < count; ++i) {
+        qint64 expected = 0;
+        for (int byte = width - 1; byte >= 0; --byte)
+            expected = expected << 8 | (offset + i * width + byte + 1);
+        QCOMPARE(qint64(field.Value(header, std::size_t(i))), expected);
+        QCOMPARE(qint64(field.Value(full, std::size_t(i))),
+                 isSigned ? qint64(-1) : (qint64(1) << (8 * width)) - 1);
+    }
 }
 
 void TestPeModul::shortFilesLeaveZeros_data() {
@@ -162,99 +355,159 @@ void TestPeModul::shortFilesLeaveZeros() {
     QVERIFY(std::memcmp(&expected, &header, sizeof header) == 0);
 }
 
+namespace {
+
+// The reader refuses `path` at the open (or the read): once through
+// ReadDosHeader, whose box the recorder takes, and once as a value, with the
+// same message, stage and reason.
+void CheckRefused(const std::string& path, bool openError, const QString& reason) {
+    const std::string message = (openError ? kOpenError : kReadError) + path;
+    const mz::Stage stage = openError ? mz::Stage::Open : mz::Stage::Read;
+    {
+        MessageRecorder recorder;
+        mz::IMAGE_DOS_HEADER header = Zeroed();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!mz::ReadDosHeader(path, header));
+        QVERIFY2(clock.elapsed() < 2000, "the reader must not wait on the file");
+        QCOMPARE(recorder.refusals.size(), size_t(1));
+        const mz::Refusal& got = recorder.refusals.front();
+        QCOMPARE(got.message, message);
+        QCOMPARE(got.stage, stage);
+        QCOMPARE(QString::fromStdString(got.reason()), reason);
+        QVERIFY(got.cause.error != 0);
+    }
+    const mz::Inspection inspection = mz::InspectPath(path);
+    QVERIFY(!inspection.header);
+    QVERIFY(!inspection.judgement);
+    QVERIFY(inspection.refusal);
+    QCOMPARE(inspection.refusal->message, message);
+    QCOMPARE(inspection.refusal->stage, stage);
+    QCOMPARE(QString::fromStdString(inspection.refusal->reason()), reason);
+}
+
+} // namespace
+
 void TestPeModul::refusals_data() {
+    QTest::addColumn<Refused>("kind");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing file") << Refused::Missing << "файл не найден";
+    QTest::newRow("broken link") << Refused::BrokenLink << "файл не найден";
+    QTest::newRow("directory") << Refused::Directory << "это папка, а не файл";
+    QTest::newRow("read-only file") << Refused::ReadOnly << "файл только для чтения";
+    QTest::newRow("running program")
+        << Refused::RunningProgram << "файл занят запущенной программой";
+    QTest::newRow("named pipe") << Refused::NamedPipe << "это именованный канал, а не файл";
+    QTest::newRow("socket") << Refused::Socket << "это сокет, а не файл";
+    QTest::newRow("character device")
+        << Refused::CharacterDevice << "это символьное устройство, а не файл";
+    QTest::newRow("through a file as if a folder")
+        << Refused::ThroughAFile << "часть пути не является папкой";
+    QTest::newRow("symbolic link loop")
+        << Refused::LinkLoop << "слишком много символических ссылок";
+    QTest::newRow("name too long") << Refused::NameTooLong << "слишком длинное имя файла";
+}
+
+void TestPeModul::refusals() {
+    QFETCH(Refused, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const RefusedName name(kind, dir);
+    CheckRefused(name.local(), true, reason);
+    // Neither the name nor a link's target may come into existence.
+    if (kind == Refused::Missing)
+        QVERIFY(!QFileInfo::exists(name.path()));
+    if (kind == Refused::BrokenLink)
+        QVERIFY(!QFileInfo::exists(dir.filePath("nowhere.exe")));
+}
+
+void TestPeModul::refusedByTheSystem_data() {
     QTest::addColumn<Refusal>("refusal");
     QTest::addColumn<bool>("openError");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("missing file") << Refusal::Missing << true << "файл не найден";
-    QTest::newRow("broken link") << Refusal::BrokenLink << true << "файл не найден";
-    QTest::newRow("directory") << Refusal::Directory << true << "это папка, а не файл";
-    QTest::newRow("read-only file") << Refusal::ReadOnly << true << "файл только для чтения";
     QTest::newRow("read-only file system")
         << Refusal::ReadOnlyFileSystem << true << "файл только для чтения";
     QTest::newRow("read-only block device")
         << Refusal::ReadOnlyBlockDevice << true << "файл только для чтения";
     QTest::newRow("no permission") << Refusal::NoPermission << true << "доступ запрещён";
-    QTest::newRow("running program")
-        << Refusal::RunningProgram << true << "файл занят запущенной программой";
-    QTest::newRow("named pipe") << Refusal::NamedPipe << true << "это именованный канал, а не файл";
-    QTest::newRow("socket") << Refusal::Socket << true << "это сокет, а не файл";
-    QTest::newRow("character device")
-        << Refusal::CharacterDevice << true << "это символьное устройство, а не файл";
-    QTest::newRow("through a file as if a folder")
-        << Refusal::ThroughAFile << true << "часть пути не является папкой";
-    QTest::newRow("symbolic link loop")
-        << Refusal::LinkLoop << true << "слишком много символических ссылок";
-    QTest::newRow("name too long") << Refusal::NameTooLong << true << "слишком длинное имя файла";
+    QTest::newRow("not readable") << Refusal::NotReadable << true << "доступ запрещён";
+    QTest::newRow("not readable, no write bit")
+        << Refusal::UnreadableNoWriteBit << true << "доступ запрещён";
+    QTest::newRow("immutable file") << Refusal::ImmutableFile << true << "доступ запрещён";
+    QTest::newRow("block device flagged read-only")
+        << Refusal::BlockDeviceFlaggedReadOnly << true << "файл только для чтения";
+    QTest::newRow("read-only mount") << Refusal::ReadOnlyMount << true << "файл только для чтения";
+    QTest::newRow("read-only loop device")
+        << Refusal::ReadOnlyLoopDevice << true << "файл только для чтения";
     QTest::newRow("read fails") << Refusal::ReadFails << false << "ошибка ввода-вывода устройства";
 }
 
-void TestPeModul::refusals() {
+void TestPeModul::refusedByTheSystem() {
     QFETCH(Refusal, refusal);
     QFETCH(bool, openError);
     QFETCH(QString, reason);
     QTemporaryDir dir;
-    std::string path = dir.filePath("target").toStdString();
-    QProcess running;
-    int socketFd = -1;
+    std::string path;
+    std::optional<Mount> mount;
+    std::optional<LoopDevice> loop;
+    std::optional<Immutable> immutable;
     SystemCallsGuard guard;
 
     switch (refusal) {
-    case Refusal::Missing:
-        break;
-    case Refusal::Directory:
-        QVERIFY(QDir(dir.path()).mkdir("target"));
-        break;
-    case Refusal::ReadOnly:
-        path = WriteFile(dir, "target", MzHeader(0x40, 0x40));
-        QVERIFY(::chmod(path.c_str(), 0444) == 0);
-        break;
-    case Refusal::BrokenLink:
-        QVERIFY(::symlink(dir.filePath("nowhere").toStdString().c_str(), path.c_str()) == 0);
-        break;
-    case Refusal::RunningProgram:
-        QVERIFY(QFile::copy("/bin/sleep", QString::fromStdString(path)));
-        QVERIFY(::chmod(path.c_str(), 0755) == 0);
-        running.start(QString::fromStdString(path), {"30"});
-        QVERIFY(running.waitForStarted());
-        break;
-    case Refusal::NamedPipe:
-        QVERIFY(::mkfifo(path.c_str(), 0644) == 0);
-        break;
-    case Refusal::Socket: {
-        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        QVERIFY(path.size() < sizeof address.sun_path);
-        std::strcpy(address.sun_path, path.c_str());
-        QVERIFY(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
-        break;
-    }
-    case Refusal::CharacterDevice:
-        path = "/dev/null";
-        break;
-    case Refusal::ThroughAFile:
-        path = WriteFile(dir, "plain", "MZ") + "/inner.exe";
-        break;
-    case Refusal::LinkLoop: {
-        const std::string other = dir.filePath("other").toStdString();
-        QVERIFY(::symlink(other.c_str(), path.c_str()) == 0);
-        QVERIFY(::symlink(path.c_str(), other.c_str()) == 0);
-        break;
-    }
-    case Refusal::NameTooLong:
-        path = dir.filePath(QString(300, 'x')).toStdString();
-        break;
     case Refusal::NoPermission:
     case Refusal::ReadOnlyFileSystem:
+        // What the kernel says of writing the file: someone else's, or on a
+        // file system mounted read-only.
         path = WriteFile(dir, "target", MzHeader(0x40, 0x40));
-        failingOpenError = refusal == Refusal::NoPermission ? EACCES : EROFS;
+        failingAccessMode = W_OK;
+        failingAccessError = refusal == Refusal::NoPermission ? EACCES : EROFS;
+        mz::Sys().faccessat = &FailingAccess;
+        break;
+    case Refusal::NotReadable:
+        // Writable, but the read-only open itself is refused.
+        path = WriteFile(dir, "target", MzHeader(0x40, 0x40));
+        failingOpenError = EACCES;
         mz::Sys().openat = &FailingReopen;
         break;
-    case Refusal::ReadOnlyBlockDevice:
+    case Refusal::UnreadableNoWriteBit:
+        // Mode 000 for anyone but root: not readable is what counts.
         path = WriteFile(dir, "target", MzHeader(0x40, 0x40));
+        QVERIFY(::chmod(path.c_str(), 0) == 0);
+        if (::geteuid() == 0) {
+            failingAccessMode = R_OK | W_OK;
+            failingAccessError = EACCES;
+            mz::Sys().faccessat = &FailingAccess;
+        }
+        break;
+    case Refusal::ImmutableFile:
+        path = WriteFile(dir, "target", MzHeader(0x40, 0x40));
+        immutable.emplace(path);
+        if (!immutable->set())
+            QSKIP("chattr +i is not allowed here");
+        break;
+    case Refusal::ReadOnlyBlockDevice:
+    case Refusal::BlockDeviceFlaggedReadOnly:
+        path = WriteFile(dir, "target", MzHeader(0x40, 0x40));
+        blockDeviceMode = refusal == Refusal::ReadOnlyBlockDevice ? 0444 : 0664;
         mz::Sys().fstat = &BlockDeviceStat;
+        mz::Sys().ioctl = &ReadOnlyFlag;
+        break;
+    case Refusal::ReadOnlyMount:
+        QVERIFY(QDir(dir.path()).mkdir("mount"));
+        mount.emplace("tmpfs", "size=1m", dir.filePath("mount").toStdString());
+        if (!mount->mounted())
+            QSKIP("cannot mount a tmpfs here (needs root)");
+        path = WriteFile(dir, "mount/target", MzHeader(0x40, 0x40));
+        QVERIFY(mount->remountReadOnly());
+        break;
+    case Refusal::ReadOnlyLoopDevice:
+        WriteFile(dir, "image", MzHeader(0x40, 0x40), 64 * 1024);
+        loop.emplace(dir.filePath("image"));
+        if (loop->device().isEmpty())
+            QSKIP("no read-only loop device here (needs root and losetup)");
+        path = loop->device().toStdString();
         break;
     case Refusal::ReadFails:
         path = WriteFile(dir, "target", MzHeader(0x40, 0x40));
@@ -262,31 +515,80 @@ void TestPeModul::refusals() {
         break;
     }
 
-    MessageRecorder recorder;
-    mz::IMAGE_DOS_HEADER header = Zeroed();
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(!mz::ReadDosHeader(path, header));
-    QVERIFY2(clock.elapsed() < 2000, "the reader must not wait on the file");
+    CheckRefused(path, openError, reason);
+}
 
-    QCOMPARE(recorder.refusals.size(), size_t(1));
-    const mz::Refusal& got = recorder.refusals.front();
-    QCOMPARE(got.message, (openError ? kOpenError : kReadError) + path);
-    QCOMPARE(got.stage, openError ? mz::Stage::Open : mz::Stage::Read);
-    QCOMPARE(QString::fromStdString(got.reason()), reason);
-    QVERIFY(got.cause.error != 0);
-    // Neither the name nor a link's target may come into existence.
-    if (refusal == Refusal::Missing)
-        QVERIFY(!QFileInfo::exists(QString::fromStdString(path)));
-    if (refusal == Refusal::BrokenLink)
-        QVERIFY(!QFileInfo::exists(dir.filePath("nowhere")));
+void TestPeModul::reasonTable_data() {
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("rule");
+    QTest::addColumn<QString>("reason");
 
-    if (running.state() != QProcess::NotRunning) {
-        running.kill();
-        running.waitForFinished();
-    }
-    if (socketFd >= 0)
-        ::close(socketFd);
+    const int none = int(mz::Rule::None);
+    QTest::newRow("nothing to say") << 0 << none << "";
+    QTest::newRow("ENOENT") << ENOENT << none << "файл не найден";
+    QTest::newRow("EACCES") << EACCES << none << "доступ запрещён";
+    QTest::newRow("EPERM") << EPERM << none << "доступ запрещён";
+    QTest::newRow("ETXTBSY") << ETXTBSY << none << "файл занят запущенной программой";
+    QTest::newRow("EIO") << EIO << none << "ошибка ввода-вывода устройства";
+    QTest::newRow("EISDIR") << EISDIR << none << "это папка, а не файл";
+    QTest::newRow("EROFS, as the missing write bit") << EROFS << none << "файл только для чтения";
+    QTest::newRow("rule: no write bit")
+        << EACCES << int(mz::Rule::NoWriteBit) << "файл только для чтения";
+    QTest::newRow("rule: folder") << EISDIR << int(mz::Rule::Directory) << "это папка, а не файл";
+    QTest::newRow("rule: named pipe")
+        << ESPIPE << int(mz::Rule::NamedPipe) << "это именованный канал, а не файл";
+    QTest::newRow("rule: socket") << ENXIO << int(mz::Rule::Socket) << "это сокет, а не файл";
+    QTest::newRow("rule: character device")
+        << ENOTBLK << int(mz::Rule::CharacterDevice) << "это символьное устройство, а не файл";
+    QTest::newRow("a rule wins over its error number")
+        << ENOENT << int(mz::Rule::Directory) << "это папка, а не файл";
+}
+
+void TestPeModul::reasonTable() {
+    QFETCH(int, error);
+    QFETCH(int, rule);
+    QFETCH(QString, reason);
+    const mz::Cause cause{error, mz::Rule(rule)};
+    QCOMPARE(QString::fromStdString(mz::Reason(cause)), reason);
+    // A refusal's reason is its cause's, whatever its stage and message.
+    const mz::Refusal refusal{mz::Stage::Length, cause, "any"};
+    QCOMPARE(QString::fromStdString(refusal.reason()), reason);
+}
+
+void TestPeModul::messages_data() {
+    QTest::addColumn<mz::Stage>("stage");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("stageName");
+
+    QTest::newRow("open") << mz::Stage::Open << ENOENT
+                          << "ReadDosHeader.Ошибка открытия файла /tmp/a b.exe"
+                          << "open";
+    QTest::newRow("read") << mz::Stage::Read << EIO
+                          << "ReadDosHeader.Ошибка чтения файла /tmp/a b.exe"
+                          << "read";
+    QTest::newRow("length")
+        << mz::Stage::Length << ENOENT
+        << QString("Ошибка ввода-вывода %1 при обращении к файлу /tmp/a b.exe").arg(ENOENT)
+        << "length";
+    QTest::newRow("length, rule")
+        << mz::Stage::Length << EISDIR
+        << QString("Ошибка ввода-вывода %1 при обращении к файлу /tmp/a b.exe").arg(EISDIR)
+        << "length";
+}
+
+void TestPeModul::messages() {
+    QFETCH(mz::Stage, stage);
+    QFETCH(int, error);
+    QFETCH(QString, message);
+    QFETCH(QString, stageName);
+    const mz::Refusal refusal = mz::RefusalAt(stage, mz::Cause{error}, "/tmp/a b.exe");
+    QCOMPARE(QString::fromStdString(refusal.message), message);
+    QCOMPARE(refusal.stage, stage);
+    QCOMPARE(refusal.cause.error, error);
+    QCOMPARE(QString(mz::StageName(stage)), stageName);
+    // What the length error raises says the same.
+    QCOMPARE(QString(mz::FileIOError(refusal).what()), message);
 }
 
 void TestPeModul::pipeKeepsItsDataAndItsWaiters() {
@@ -346,7 +648,8 @@ void TestPeModul::terminalKeepsWhatWasTypedAhead() {
     mz::IMAGE_DOS_HEADER header = Zeroed();
     QVERIFY(!mz::ReadDosHeader(terminal, header));
     QCOMPARE(recorder.refusals.size(), size_t(1));
-    QCOMPARE(recorder.refusals.front().reason(), std::string("это символьное устройство, а не файл"));
+    QCOMPARE(recorder.refusals.front().reason(),
+             std::string("это символьное устройство, а не файл"));
 
     char left[64] = {};
     const ssize_t got = ::read(slave, left, sizeof left);
@@ -387,14 +690,22 @@ void TestPeModul::accessTimeAskedOnlyWhereAllowed() {
         opens.clear();
         mz::IMAGE_DOS_HEADER header = Zeroed();
         const bool read = mz::ReadDosHeader(path, header);
+        // The layer's own look at /proc aside: the probe and the reopen.
+        std::vector<Open> ofFile;
+        bool writes = false;
+        for (const Open& open : opens) {
+            writes = writes || (open.flags & O_ACCMODE) != O_RDONLY;
+            if (open.name == path || open.reopen)
+                ofFile.push_back(open);
+        }
         int status = 0;
         if (!read)
             status = 11;
-        else if (opens.size() != 2)
+        else if (ofFile.size() != 2 || writes)
             status = 12;
-        else if ((opens[0] & O_PATH) == 0 || (opens[1] & O_ACCMODE) != O_RDWR)
+        else if ((ofFile[0].flags & O_PATH) == 0 || !ofFile[1].reopen)
             status = 13;
-        else if (((opens[1] & O_NOATIME) != 0) != owner)
+        else if (((ofFile[1].flags & O_NOATIME) != 0) != owner)
             status = 14;
         if (!owner)
             ::_exit(status);
@@ -528,6 +839,292 @@ void TestPeModul::fileIsLeftUnchanged() {
     QFile file(QString::fromStdString(path));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), bytes);
+}
+
+// A read-write open of a lower-layer file would copy it whole into the upper
+// layer.
+void TestPeModul::overlayLowerFileIsNotCopiedUp() {
+    QTemporaryDir dir;
+    QDir root(dir.path());
+    for (const char* folder : {"lower", "upper", "work", "merged"})
+        QVERIFY(root.mkdir(folder));
+    const QByteArray bytes = MzHeader(0x40, 0x80);
+    WriteFile(dir, "lower/a.exe", bytes, 1 << 20);
+    const std::string options = "lowerdir=" + dir.filePath("lower").toStdString() +
+                                ",upperdir=" + dir.filePath("upper").toStdString() +
+                                ",workdir=" + dir.filePath("work").toStdString();
+    Mount overlay("overlay", options, dir.filePath("merged").toStdString());
+    if (!overlay.mounted())
+        QSKIP("cannot mount an overlay here (needs root)");
+
+    MessageRecorder recorder;
+    mz::VectorLines lines;
+    QVERIFY(mz::InspectFile(dir.filePath("merged/a.exe").toStdString(), lines));
+    QVERIFY(recorder.messages.empty());
+    QCOMPARE(lines.lines.size(), size_t(25));
+    QCOMPARE(lines.lines[22], std::string("Длина файла = 1048576"));
+    QCOMPARE(QDir(dir.filePath("upper")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+// Watchers (sync tools, build systems) see a reader, never a writer.
+void TestPeModul::watcherSeesNoWrite() {
+    QTemporaryDir dir;
+    const std::string path = WriteFile(dir, "watched.exe", MzHeader(0x40, 0x80), 4096);
+    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watcher >= 0);
+    QVERIFY(::inotify_add_watch(watcher, path.c_str(), IN_ALL_EVENTS) >= 0);
+
+    mz::VectorLines lines;
+    QVERIFY(mz::InspectFile(path, lines));
+    QCOMPARE(lines.lines.size(), size_t(25));
+
+    std::uint32_t seen = 0;
+    alignas(inotify_event) char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(watcher, buffer, sizeof buffer)) > 0) {
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            seen |= event->mask;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watcher);
+    QVERIFY((seen & IN_OPEN) && (seen & IN_ACCESS) && (seen & IN_CLOSE_NOWRITE));
+    QCOMPARE(seen & (IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB), std::uint32_t(0));
+}
+
+// Two copies of a program inspected over and over: one runs all the while
+// and is refused as running every time; the other is started again and again
+// meanwhile, and every start succeeds. A write open of it would make a start
+// fail with "Text file busy" whenever it fell inside the open.
+void TestPeModul::runningProgramStaysStartable() {
+    QTemporaryDir dir;
+    const QString running = dir.filePath("running");
+    const QString started = dir.filePath("started");
+    for (const QString& copy : {running, started}) {
+        QVERIFY(QFile::copy("/bin/sleep", copy));
+        QVERIFY(::chmod(copy.toUtf8().constData(), 0755) == 0);
+    }
+    QProcess longRun;
+    longRun.start(running, {"30"});
+    QVERIFY(longRun.waitForStarted());
+    // The list of running programs is kept for up to a second.
+    QThread::msleep(1100);
+
+    MessageRecorder recorder;
+    std::atomic<bool> done{false};
+    int inspections = 0;
+    int startedReported = 0;
+    std::thread inspector([&] {
+        const std::string runningPath = running.toStdString();
+        const std::string startedPath = started.toStdString();
+        while (!done) {
+            mz::IMAGE_DOS_HEADER header = Zeroed();
+            if (mz::ReadDosHeader(runningPath, header))
+                break;
+            ++inspections;
+            startedReported += mz::ReadDosHeader(startedPath, header);
+        }
+    });
+    int starts = 0;
+    int failedStarts = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1500) {
+        QProcess start;
+        start.start(started, {"0"});
+        if (start.waitForStarted() && start.waitForFinished() && start.exitCode() == 0)
+            ++starts;
+        else
+            ++failedStarts;
+    }
+    done = true;
+    inspector.join();
+    longRun.kill();
+    longRun.waitForFinished();
+
+    QCOMPARE(failedStarts, 0);
+    QVERIFY(starts > 10);
+    QVERIFY(inspections > 10);
+    QVERIFY(startedReported > 0);
+    // Every refusal, of either copy, says the program runs.
+    QCOMPARE(recorder.refusals.size(), size_t(2 * inspections - startedReported));
+    for (const mz::Refusal& refusal : recorder.refusals) {
+        QCOMPARE(refusal.reason(), std::string("файл занят запущенной программой"));
+        QCOMPARE(refusal.cause.error, ETXTBSY);
+    }
+    QCOMPARE(recorder.refusals.front().message,
+             "ReadDosHeader.Ошибка открытия файла " + running.toStdString());
+}
+
+namespace {
+
+// /proc as a bare chroot has it: missing; or its descriptor folder failing
+// once for want of descriptors.
+int hiddenProcError = ENOENT;
+const char* hiddenProc = "/proc";
+int procFailuresLeft = 0;
+int WithoutProcOpen(const char* path, int flags) {
+    if (std::strncmp(path, hiddenProc, std::strlen(hiddenProc)) == 0 && procFailuresLeft != 0) {
+        if (procFailuresLeft > 0)
+            --procFailuresLeft;
+        errno = hiddenProcError;
+        return -1;
+    }
+    return CountingOpen(path, flags);
+}
+int HandleRefused(int, file_handle*, int) {
+    errno = EPERM;
+    return -1;
+}
+int NoHandles(int, const char*, file_handle*, int*, int) {
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
+// Runs `body` in a forked child, where the layer has not yet looked for
+// /proc, and returns its exit status (-1 if it did not exit).
+template <typename Body> int InChild(Body body) {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(body());
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+const char kNoProcReason[] = "нет /proc, а открыть проверенный файл иначе система не даёт";
+
+} // namespace
+
+void TestPeModul::withoutProc_data() {
+    QTest::addColumn<QString>("handles");
+    QTest::newRow("opened by its handle") << "allowed";
+    QTest::newRow("handles not allowed") << "refused";
+    QTest::newRow("file system without handles") << "none";
+}
+
+// Without /proc the checked inode is opened by its handle, or the file is
+// refused with a reason that says so; its name is never opened again.
+void TestPeModul::withoutProc() {
+    QFETCH(QString, handles);
+    QTemporaryDir dir;
+    const std::string path = WriteFile(dir, "a.exe", MzHeader(0x40, 0x80), 4096);
+    const bool byHandle = handles == "allowed" && ::geteuid() == 0;
+    const int status = InChild([&] {
+        mz::Sys().open = &WithoutProcOpen;
+        mz::Sys().openat = &CountingOpenAt;
+        procFailuresLeft = -1;
+        hiddenProcError = ENOENT;
+        if (handles == "refused")
+            mz::Sys().openByHandle = &HandleRefused;
+        if (handles == "none")
+            mz::Sys().nameToHandle = &NoHandles;
+        opens.clear();
+        MessageRecorder recorder;
+        mz::VectorLines lines;
+        const bool read = mz::InspectFile(path, lines);
+        for (const Open& open : opens)
+            if (open.name == path && !(open.flags & O_PATH))
+                return 10; // the name was opened again
+        if (byHandle)
+            return read && lines.lines.size() == 25 && lines.lines[22] == "Длина файла = 4096" &&
+                           recorder.refusals.empty()
+                       ? 0
+                       : 11;
+        if (read || recorder.refusals.size() != 1)
+            return 12;
+        const mz::Refusal& refusal = recorder.refusals.front();
+        if (refusal.reason() != kNoProcReason || refusal.cause.error != EOPNOTSUPP ||
+            refusal.message != "ReadDosHeader.Ошибка открытия файла " + path)
+            return 13;
+        return 0;
+    });
+    QCOMPARE(status, 0);
+}
+
+// A name swapped between a file and a named pipe while it is inspected
+// without /proc: the pipe's blocked writer is never released, and the name,
+// which always exists, is never reported missing.
+void TestPeModul::nameSwappedWithoutProc() {
+    QTemporaryDir dir;
+    const std::string target = WriteFile(dir, "target", MzHeader(0x40, 0x80), 4096);
+    const std::string other = dir.filePath("other").toStdString();
+    QVERIFY(::mkfifo(other.c_str(), 0644) == 0);
+    const int status = InChild([&] {
+        mz::Sys().open = &WithoutProcOpen;
+        procFailuresLeft = -1;
+        hiddenProcError = ENOENT;
+        std::atomic<bool> released{false};
+        // Blocks until a reader opens the pipe, whatever name it has then.
+        std::thread writer([&] {
+            const int fd = ::open(other.c_str(), O_WRONLY);
+            released = true;
+            if (fd >= 0)
+                ::close(fd);
+        });
+        QThread::msleep(50);
+        std::atomic<bool> done{false};
+        std::thread swapper([&] {
+            while (!done)
+                ::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+        });
+        MessageRecorder recorder;
+        int result = 0;
+        for (int i = 0; i < 3000 && result == 0; ++i) {
+            mz::IMAGE_DOS_HEADER header = Zeroed();
+            recorder.refusals.clear();
+            if (mz::ReadDosHeader(target, header))
+                continue;
+            const std::string reason =
+                recorder.refusals.empty() ? "" : recorder.refusals[0].reason();
+            if (reason != "это именованный канал, а не файл" &&
+                (::geteuid() == 0 || reason != kNoProcReason))
+                result = 20;
+        }
+        done = true;
+        swapper.join();
+        const bool wasReleased = released;
+        // Let the writer go: the pipe is under one of the two names.
+        for (const std::string& name : {target, other}) {
+            const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        writer.join();
+        return result != 0 ? result : wasReleased ? 21 : 0;
+    });
+    QCOMPARE(status, 0);
+}
+
+// A descriptor folder that cannot be opened for want of descriptors fails
+// that one file; the next one is read through /proc as usual.
+void TestPeModul::descriptorFolderShortageIsOneFilesRefusal() {
+    QTemporaryDir dir;
+    const std::string path = WriteFile(dir, "a.exe", "MZ");
+    const int status = InChild([&] {
+        mz::Sys().open = &WithoutProcOpen;
+        mz::Sys().openat = &CountingOpenAt;
+        hiddenProcError = EMFILE;
+        hiddenProc = "/proc/self/fd";
+        procFailuresLeft = 1;
+        MessageRecorder recorder;
+        mz::IMAGE_DOS_HEADER header = Zeroed();
+        if (mz::ReadDosHeader(path, header) || recorder.refusals.size() != 1)
+            return 30;
+        if (recorder.refusals[0].reason() != "процесс открыл слишком много файлов" ||
+            recorder.refusals[0].cause.error != EMFILE)
+            return 31;
+        opens.clear();
+        if (!mz::ReadDosHeader(path, header) || header.e_magic != 0x5A4D)
+            return 32;
+        const bool reopened =
+            std::any_of(opens.begin(), opens.end(), [](const Open& open) { return open.reopen; });
+        return reopened ? 0 : 33;
+    });
+    QCOMPARE(status, 0);
 }
 
 QTEST_APPLESS_MAIN(TestPeModul)

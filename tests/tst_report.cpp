@@ -1,7 +1,8 @@
-// The report: field lines, the verdict's rules and the length measurement.
+// The report: field lines, the verdict's rules and the length measurement,
+// and the inspection value they are formatted from.
 
-#include "FileLayer.h"
 #include "Fixtures.h"
+#include "Inspection.h"
 #include "Report.h"
 
 #include <QDir>
@@ -12,16 +13,54 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace fixtures;
 
 namespace {
 
+// The texts as the user reads them; every comparison below uses these.
+const QString kNotExe = "Это не *.exe файл";
+const QString kDos = "Скорее всего,это DOS *.exe файл";
+const QString kWin = "Вероятно это  Win  *.exe файл";
+const QString kReaderFailed = "Ошибка ReadDosHeader";
+
+// The report of `path` through the value alone: no hook, nothing thrown.
 std::vector<std::string> Inspect(const std::string& path) {
+    const mz::Inspection inspection = mz::InspectPath(path);
+    if (!inspection.judgement || inspection.refusal)
+        qFatal("the inspection of %s did not reach its verdict", path.c_str());
     mz::VectorLines lines;
-    if (!mz::InspectFile(path, lines))
-        qFatal("the reader refused %s", path.c_str());
+    mz::AppendReport(inspection, lines);
     return lines.lines;
+}
+
+// The same report through the reader and the report as the window's
+// handler calls them.
+std::vector<std::string> ReadAndReport(const std::string& path) {
+    MessageRecorder recorder;
+    mz::IMAGE_DOS_HEADER header;
+    std::memset(&header, 0, sizeof header);
+    mz::VectorLines lines;
+    if (!mz::ReadDosHeader(path, header))
+        qFatal("the reader refused %s", path.c_str());
+    mz::ReportHeader(header, path, lines);
+    return lines.lines;
+}
+
+QStringList Strings(const std::vector<std::string>& lines) {
+    QStringList list;
+    for (const std::string& line : lines)
+        list << QString::fromStdString(line);
+    return list;
+}
+
+mz::IMAGE_DOS_HEADER Decoded(const QByteArray& bytes) {
+    mz::IMAGE_DOS_HEADER header;
+    std::memset(&header, 0, sizeof header);
+    mz::DecodeDosHeader(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                        std::size_t(bytes.size()), header);
+    return header;
 }
 
 } // namespace
@@ -30,16 +69,46 @@ class TestReport : public QObject {
     Q_OBJECT
 
 private slots:
+    void texts_data();
+    void texts();
     void workedExample();
     void verdict_data();
     void verdict();
+    void appendReport_data();
+    void appendReport();
     void hexDigits_data();
     void hexDigits();
     void fileReplacedBeforeMeasuring_data();
     void fileReplacedBeforeMeasuring();
     void lengthBeyond4GiBPattern();
     void failedReaderAddsItsLine();
+    void inspectionsOnSeveralThreads();
 };
+
+// The texts every front end takes from the core.
+void TestReport::texts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("not-an-executable line")
+        << mz::VerdictLine(mz::Verdict::NotExecutable) << kNotExe;
+    QTest::newRow("DOS line") << mz::VerdictLine(mz::Verdict::Dos) << kDos;
+    QTest::newRow("Windows line") << mz::VerdictLine(mz::Verdict::Windows) << kWin;
+    QTest::newRow("length label") << mz::kLengthLabel << "Длина файла = ";
+    QTest::newRow("reader's failure line") << mz::kReaderFailedLine << kReaderFailed;
+    QTest::newRow("chosen file label") << mz::kChosenFileLabel << "Выбрали файл - ";
+    QTest::newRow("no file chosen") << mz::kNoFileChosenLine << "Файл не выбрали";
+    QTest::newRow("verdict name, not-exe")
+        << mz::VerdictName(mz::Verdict::NotExecutable) << "not-exe";
+    QTest::newRow("verdict name, dos") << mz::VerdictName(mz::Verdict::Dos) << "dos";
+    QTest::newRow("verdict name, windows") << mz::VerdictName(mz::Verdict::Windows) << "windows";
+}
+
+void TestReport::texts() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(text, expected);
+}
 
 void TestReport::workedExample() {
     QByteArray bytes(64, '\0');
@@ -90,6 +159,7 @@ void TestReport::workedExample() {
     QCOMPARE(lines.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         QCOMPARE(lines[i], expected[i]);
+    QCOMPARE(ReadAndReport(path), expected);
 }
 
 void TestReport::verdict_data() {
@@ -99,9 +169,9 @@ void TestReport::verdict_data() {
     QTest::addColumn<QString>("lengthLine"); // empty: the file is not measured
     QTest::addColumn<QString>("verdictLine");
 
-    const QString notExe = mz::kNotExecutableLine;
-    const QString dos = mz::kDosLine;
-    const QString win = mz::kWindowsLine;
+    const QString notExe = kNotExe;
+    const QString dos = kDos;
+    const QString win = kWin;
 
     QTest::newRow("empty file") << QByteArray() << qint64(0) << "_lfanew    = 00000000"
                                 << "" << notExe;
@@ -149,6 +219,15 @@ void TestReport::verdict() {
     QTemporaryDir dir;
     const std::string path = WriteFile(dir, "case.exe", bytes.left(int(size)), size);
 
+    const mz::Inspection inspection = mz::InspectPath(path);
+    QVERIFY(inspection.header);
+    QVERIFY(inspection.judgement);
+    QVERIFY(!inspection.refusal);
+    QCOMPARE(inspection.judgement->measured, !lengthLine.isEmpty());
+    if (inspection.judgement->measured)
+        QCOMPARE(inspection.judgement->length, size);
+    QCOMPARE(QString(mz::VerdictLine(inspection.judgement->verdict)), verdictLine);
+
     const std::vector<std::string> lines = Inspect(path);
     QCOMPARE(lines.size(), size_t(lengthLine.isEmpty() ? 23 : 25));
     QCOMPARE(QString::fromStdString(lines[20]), lfanewLine);
@@ -158,6 +237,69 @@ void TestReport::verdict() {
         QCOMPARE(lines[23], std::string());
     }
     QCOMPARE(QString::fromStdString(lines.back()), verdictLine);
+    QCOMPARE(ReadAndReport(path), lines);
+}
+
+// The lines are a function of the value alone: no file is read here.
+void TestReport::appendReport_data() {
+    QTest::addColumn<bool>("header");
+    QTest::addColumn<int>("verdict");       // -1: not judged
+    QTest::addColumn<qint64>("length");     // -1: not measured
+    QTest::addColumn<int>("stage");         // -1: not refused
+    QTest::addColumn<QStringList>("after"); // the lines after the field block, if any
+
+    const int open = int(mz::Stage::Open);
+    QTest::newRow("refused at the open")
+        << false << -1 << qint64(-1) << open << QStringList{kReaderFailed};
+    QTest::newRow("refused at the read")
+        << false << -1 << qint64(-1) << int(mz::Stage::Read) << QStringList{kReaderFailed};
+    QTest::newRow("refused at the length")
+        << true << -1 << qint64(-1) << int(mz::Stage::Length) << QStringList{""};
+    QTest::newRow("judged without the length")
+        << true << int(mz::Verdict::Dos) << qint64(-1) << -1 << QStringList{"", kDos};
+    QTest::newRow("judged on the length")
+        << true << int(mz::Verdict::Windows) << qint64(4294967296) << -1
+        << QStringList{"", "Длина файла = 4294967296", "", kWin};
+    QTest::newRow("not an executable")
+        << true << int(mz::Verdict::NotExecutable) << qint64(-1) << -1 << QStringList{"", kNotExe};
+    QTest::newRow("nothing known") << false << -1 << qint64(-1) << -1 << QStringList{};
+}
+
+void TestReport::appendReport() {
+    QFETCH(bool, header);
+    QFETCH(int, verdict);
+    QFETCH(qint64, length);
+    QFETCH(int, stage);
+    QFETCH(QStringList, after);
+    mz::Inspection inspection;
+    QByteArray bytes = MzHeader(0x40, 0xFFFFFFFEu);
+    Put16(bytes, 36, 0xBEEF); // e_oemid, in line 19
+    if (header)
+        inspection.header = Decoded(bytes);
+    if (verdict >= 0) {
+        mz::Judgement judgement;
+        judgement.verdict = mz::Verdict(verdict);
+        judgement.measured = length >= 0;
+        judgement.length = length;
+        inspection.judgement = judgement;
+    }
+    if (stage >= 0)
+        inspection.refusal = mz::RefusalAt(mz::Stage(stage), mz::Cause{ENOENT}, "/x.exe");
+
+    mz::VectorLines lines;
+    lines.Append("before");
+    mz::AppendReport(inspection, lines);
+    QStringList got = Strings(lines.lines);
+    QCOMPARE(got.takeFirst(), QString("before"));
+    if (header) {
+        QVERIFY(got.size() >= 21);
+        QCOMPARE(got[0], QString("e_magic    = 5A4D"));
+        QCOMPARE(got[12], QString("e_lfarlc   = 0040"));
+        QCOMPARE(got[18], QString("e_oemid    = BEEF"));
+        QCOMPARE(got[20], QString("_lfanew    = FFFFFFFE"));
+        got = got.mid(21);
+    }
+    QCOMPARE(got, after);
 }
 
 void TestReport::hexDigits_data() {
@@ -213,8 +355,20 @@ void TestReport::fileReplacedBeforeMeasuring() {
             QVERIFY(::mkfifo(path.c_str(), 0644) == 0);
     }
 
+    // The value says the same as what the report raises, and keeps the lines.
+    const mz::Inspection judged = mz::InspectHeader(header, path);
+    QVERIFY(judged.header);
+    QVERIFY(!judged.judgement);
+    QVERIFY(judged.refusal);
+    QCOMPARE(judged.refusal->stage, mz::Stage::Length);
+    QCOMPARE(judged.refusal->cause.error, error);
+    QCOMPARE(QString::fromStdString(judged.refusal->reason()), errorText);
+    mz::VectorLines value;
+    mz::AppendReport(judged, value);
+    QCOMPARE(value.lines.size(), size_t(22));
+
     mz::VectorLines lines;
-    lines.Append(mz::kChosenFileLabel + path);
+    lines.Append("Выбрали файл - " + path);
     QElapsedTimer clock;
     clock.start();
     try {
@@ -229,6 +383,7 @@ void TestReport::fileReplacedBeforeMeasuring() {
     }
     QVERIFY2(clock.elapsed() < 2000, "the measurement must not wait on the file");
     QCOMPARE(lines.lines.size(), size_t(23)); // the chosen-file line and the first 22
+    QCOMPARE(std::vector<std::string>(lines.lines.begin() + 1, lines.lines.end()), value.lines);
     QCOMPARE(lines.lines[21], std::string("_lfanew    = 00000040"));
     QCOMPARE(lines.lines[22], std::string());
     QVERIFY(recorder.messages.empty());
@@ -247,16 +402,67 @@ void TestReport::lengthBeyond4GiBPattern() {
     const std::vector<std::string> lines = Inspect(path);
     QCOMPARE(lines.size(), size_t(25));
     QCOMPARE(lines[22], std::string("Длина файла = 3221225472"));
-    QCOMPARE(lines[24], std::string(mz::kWindowsLine));
+    QCOMPARE(QString::fromStdString(lines[24]), kWin);
 }
 
 void TestReport::failedReaderAddsItsLine() {
     QTemporaryDir dir;
-    MessageRecorder recorder;
+    const std::string path = dir.filePath("absent.exe").toStdString();
+    {
+        MessageRecorder recorder;
+        mz::VectorLines lines;
+        QVERIFY(!mz::InspectFile(path, lines));
+        QCOMPARE(Strings(lines.lines), QStringList{kReaderFailed});
+        QCOMPARE(recorder.messages.size(), size_t(1));
+    }
+    const mz::Inspection inspection = mz::InspectPath(path);
     mz::VectorLines lines;
-    QVERIFY(!mz::InspectFile(dir.filePath("absent.exe").toStdString(), lines));
-    QCOMPARE(lines.lines, std::vector<std::string>{"Ошибка ReadDosHeader"});
-    QCOMPARE(recorder.messages.size(), size_t(1));
+    mz::AppendReport(inspection, lines);
+    QCOMPARE(Strings(lines.lines), QStringList{kReaderFailed});
+}
+
+// mzdump runs inspections on several threads: each must come out as it does
+// alone, refusals and measured lengths included.
+void TestReport::inspectionsOnSeveralThreads() {
+    QTemporaryDir dir;
+    const std::vector<std::string> paths = {
+        WriteFile(dir, "win.exe", MzHeader(0x40, 0x80), 4096),
+        WriteFile(dir, "dos.exe", MzHeader(0x40, 0x1000), 4095),
+        WriteFile(dir, "mz.exe", "MZ"),
+        dir.filePath("absent.exe").toStdString(),
+        WriteFile(dir, "empty.exe", ""),
+    };
+    const RefusedName pipe(Refused::NamedPipe, dir);
+    std::vector<std::string> names = paths;
+    names.push_back(pipe.local());
+    std::vector<std::vector<std::string>> alone;
+    for (const std::string& name : names) {
+        mz::VectorLines lines;
+        mz::AppendReport(mz::InspectPath(name), lines);
+        alone.push_back(lines.lines);
+    }
+
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 300;
+    std::vector<int> mismatches(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                const std::size_t which = std::size_t(round + t) % names.size();
+                mz::VectorLines lines;
+                mz::AppendReport(mz::InspectPath(names[which]), lines);
+                mismatches[std::size_t(t)] += lines.lines != alone[which];
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        QCOMPARE(mismatches[std::size_t(t)], 0);
+    QCOMPARE(Strings(alone[3]), QStringList{kReaderFailed});
+    QCOMPARE(QString::fromStdString(alone[0].back()), kWin);
+    QCOMPARE(QString::fromStdString(alone[1].back()), kDos);
 }
 
 QTEST_APPLESS_MAIN(TestReport)

@@ -69,12 +69,12 @@ void TestScaling::wholeFrameOnScreen() {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QRect available = form.screen()->availableGeometry();
-    QCOMPARE(available, QRect(0, 0, 640, 512));
+    QCOMPARE(available.size(), QSize(640, 512));
     QTRY_VERIFY(available.contains(form.frameGeometry()));
     // Moved in just enough: to the left until its right edge is on the
     // screen; 103 down from the top still fits.
-    QCOMPARE(form.frameGeometry().right(), available.right());
-    QCOMPARE(form.frameGeometry().top(), 103);
+    QTRY_COMPARE(form.frameGeometry().right(), available.right());
+    QCOMPARE(form.frameGeometry().top(), available.top() + 103);
 }
 
 void TestScaling::placementRule_data() {
@@ -117,7 +117,11 @@ int main(int argc, char** argv) {
             0)
         qFatal("cannot write the screen configuration");
     screens.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
+    // On X11 the test's runner gives a screen of that size, with a window
+    // manager. Qt 6.4 on Wayland sizes the window at twice the size one
+    // pixel larger, and cannot place it: that run is an offscreen one.
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
     QStandardPaths::setTestModeEnabled(true);
     QApplication application(argc, argv);
     SetUpApplication(application);

@@ -1,14 +1,11 @@
 #include "JsonLine.h"
 
-#include <nlohmann/json.hpp>
-
-#include <iterator>
+#include <charconv>
+#include <cstdint>
 
 namespace mzdump {
 
 namespace {
-
-using Json = nlohmann::ordered_json; // keys in the documented order
 
 // The length of the well-formed UTF-8 sequence at `at` (RFC 3629: no overlong
 // forms, no surrogates, nothing above U+10FFFF), or 0.
@@ -43,61 +40,87 @@ std::size_t SequenceLength(const unsigned char* at, std::size_t left) {
     return length;
 }
 
-// The header object is built once and only its numbers change from file to
-// file: making and freeing nineteen members and two arrays for every file
-// cost more than the rest of the line together.
-class HeaderObject {
-public:
-    HeaderObject() {
-        object_ = Json::object();
-        for (const char* name : kNames)
-            object_[name] = 0;
-        object_["e_res"] = Json::array({0, 0, 0, 0});
-        object_["e_res2"] = Json::array({0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-        TakeSlots();
+// A JSON string of valid UTF-8: quotes, backslashes and control characters
+// escaped, everything else as it is.
+void AppendString(std::string& out, const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (byte < 0x20) {
+                out += "\\u00";
+                out += kHex[byte >> 4];
+                out += kHex[byte & 15];
+            } else {
+                out += c;
+            }
+        }
     }
+    out += '"';
+}
 
-    // The filled object, lent until Return.
-    Json Lend(const mz::IMAGE_DOS_HEADER& h) {
-        const std::uint16_t first[] = {
-            h.e_magic, h.e_cblp, h.e_cp,   h.e_crlc, h.e_cparhdr, h.e_minalloc, h.e_maxalloc,
-            h.e_ss,    h.e_sp,   h.e_csum, h.e_ip,   h.e_cs,      h.e_lfarlc,   h.e_ovno};
-        for (std::size_t i = 0; i < std::size(first); ++i)
-            *slots_[i] = first[i];
-        for (std::size_t i = 0; i < std::size(h.e_res); ++i)
-            (*slots_[14])[i] = h.e_res[i];
-        *slots_[15] = h.e_oemid;
-        *slots_[16] = h.e_oeminfo;
-        for (std::size_t i = 0; i < std::size(h.e_res2); ++i)
-            (*slots_[17])[i] = h.e_res2[i];
-        *slots_[18] = h.e_lfanew;
-        return std::move(object_);
-    }
-    void Return(Json&& object) {
-        object_ = std::move(object);
-        // Had the members been copied, the slots would point at the old ones.
-        if (&object_[kNames[0]] != slots_[0])
-            TakeSlots();
-    }
+void AppendNumber(std::string& out, std::int64_t value) {
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, end.ptr);
+}
 
-private:
-    void TakeSlots() {
-        for (std::size_t i = 0; i < kFields; ++i)
-            slots_[i] = &object_[kNames[i]];
-    }
+// "name": with the comma before it unless it is the object's first member.
+void AppendKey(std::string& out, const char* name, bool first = false) {
+    if (!first)
+        out += ',';
+    out += '"';
+    out += name;
+    out += "\":";
+}
 
-    static constexpr std::size_t kFields = 19;
-    static constexpr const char* kNames[kFields] = {
-        "e_magic", "e_cblp",  "e_cp",      "e_crlc", "e_cparhdr", "e_minalloc", "e_maxalloc",
-        "e_ss",    "e_sp",    "e_csum",    "e_ip",   "e_cs",      "e_lfarlc",   "e_ovno",
-        "e_res",   "e_oemid", "e_oeminfo", "e_res2", "e_lfanew"};
-    Json object_;
-    Json* slots_[kFields];
-};
+void AppendHeader(std::string& out, const mz::IMAGE_DOS_HEADER& header) {
+    out += '{';
+    bool first = true;
+    for (const mz::DosHeaderField& field : mz::DosHeaderFields()) {
+        AppendKey(out, field.name, first);
+        first = false;
+        if (field.count == 1) {
+            AppendNumber(out, field.Value(header));
+            continue;
+        }
+        out += '[';
+        for (std::size_t i = 0; i < field.count; ++i) {
+            if (i > 0)
+                out += ',';
+            AppendNumber(out, field.Value(header, i));
+        }
+        out += ']';
+    }
+    out += '}';
+}
 
 } // namespace
 
-std::string DisplayableUtf8(const std::string& text, bool& valid) {
+std::size_t ValidPrefix(const std::string& text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     std::size_t i = 0;
@@ -107,6 +130,13 @@ std::string DisplayableUtf8(const std::string& text, bool& valid) {
             break;
         i += length;
     }
+    return i;
+}
+
+std::string DisplayableUtf8(const std::string& text, bool& valid) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t i = ValidPrefix(text);
     valid = i == size;
     if (valid)
         return text;
@@ -151,36 +181,42 @@ std::string Base64(const std::string& bytes) {
     return out;
 }
 
-std::string JsonLine(const Inspection& inspection) {
-    Json object = Json::object();
-    // Room for every member at once: growing would copy the lent header
-    // object (its key is const, so the members are copied, not moved).
-    object.get_ref<Json::object_t&>().reserve(8);
-    bool valid = true;
-    object["path"] = DisplayableUtf8(inspection.path, valid);
-    if (!valid)
-        object["path_base64"] = Base64(inspection.path);
-    static HeaderObject header;
-    if (inspection.header)
-        object["header"] = header.Lend(*inspection.header);
-    if (const mz::Judgement* judgement = inspection.judgement) {
-        if (judgement->measured)
-            object["length"] = judgement->length;
-        object["verdict"] = mz::VerdictName(judgement->verdict);
-        object["verdict_text"] = mz::VerdictLine(judgement->verdict);
+void AppendJsonLine(const std::string& path, const mz::Inspection& inspection, std::string& out) {
+    bool ignored;
+    AppendKey(out += '{', "path", true);
+    const bool valid = ValidPrefix(path) == path.size();
+    AppendString(out, valid ? path : DisplayableUtf8(path, ignored));
+    if (!valid) {
+        AppendKey(out, "path_base64");
+        AppendString(out, Base64(path));
     }
-    if (const mz::Refusal* error = inspection.error) {
-        bool ignored;
-        Json& entry = object["error"];
-        entry["stage"] = mz::StageName(error->stage);
-        entry["errno"] = error->cause.error;
-        entry["reason"] = DisplayableUtf8(error->reason(), ignored);
-        entry["message"] = DisplayableUtf8(error->message, ignored);
+    if (inspection.header) {
+        AppendKey(out, "header");
+        AppendHeader(out, *inspection.header);
     }
-    std::string line = object.dump();
-    if (inspection.header)
-        header.Return(std::move(object["header"]));
-    return line;
+    if (const std::optional<mz::Judgement>& judgement = inspection.judgement) {
+        if (judgement->measured) {
+            AppendKey(out, "length");
+            AppendNumber(out, judgement->length);
+        }
+        AppendKey(out, "verdict");
+        AppendString(out, mz::VerdictName(judgement->verdict));
+        AppendKey(out, "verdict_text");
+        AppendString(out, mz::VerdictLine(judgement->verdict));
+    }
+    if (const std::optional<mz::Refusal>& refusal = inspection.refusal) {
+        AppendKey(out, "error");
+        AppendKey(out += '{', "stage", true);
+        AppendString(out, mz::StageName(refusal->stage));
+        AppendKey(out, "errno");
+        AppendNumber(out, refusal->cause.error);
+        AppendKey(out, "reason");
+        AppendString(out, DisplayableUtf8(refusal->reason(), ignored));
+        AppendKey(out, "message");
+        AppendString(out, DisplayableUtf8(refusal->message, ignored));
+        out += '}';
+    }
+    out += "}\n";
 }
 
 } // namespace mzdump

@@ -1,25 +1,21 @@
 #pragma once
 
-// One inspection as one line of JSON (JSON Lines), every fact taken from the
-// core: the header as read, the judgement, or the refusal.
+// One inspection as one line of JSON (JSON Lines), serialised straight from
+// the inspection value: the header by the field table's names, the judgement,
+// or the refusal.
 
-#include "FileLayer.h"
-#include "PE_Modul.h"
-#include "Report.h"
+#include "Inspection.h"
 
 #include <string>
 
 namespace mzdump {
 
-struct Inspection {
-    std::string path;                             // the name as given, its exact bytes
-    const mz::IMAGE_DOS_HEADER* header = nullptr; // when the reader succeeded
-    const mz::Judgement* judgement = nullptr;     // when the verdict was reached
-    const mz::Refusal* error = nullptr;           // when the report is not complete
-};
+// Appends the object for `inspection` of the file named `path` (its exact
+// bytes), and a newline, to `out`.
+void AppendJsonLine(const std::string& path, const mz::Inspection& inspection, std::string& out);
 
-// The object, without the final newline.
-std::string JsonLine(const Inspection& inspection);
+// How many bytes at the start of `text` are well-formed UTF-8.
+std::size_t ValidPrefix(const std::string& text);
 
 // `text` as valid UTF-8: each byte that does not belong to a well-formed
 // sequence becomes U+FFFD. `valid` says whether `text` already was.

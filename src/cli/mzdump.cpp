@@ -2,28 +2,33 @@
 // command line or in a NUL-separated list.
 
 #include "CommandLine.h"
-#include "FileLayer.h"
-#include "JsonLine.h"
 #include "NameList.h"
 #include "Output.h"
-#include "Report.h"
+#include "Pipeline.h"
+#include "Refusal.h"
 #include "System.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <getopt.h>
 #include <optional>
 #include <string>
-#include <utility>
+#include <thread>
 
 namespace {
 
 using mzdump::Output;
+using mzdump::Pipeline;
 
 enum ExitCode { kAllReported = 0, kSomeNotReported = 1, kUsageError = 2 };
 
 const char kProgram[] = "mzdump";
+
+// Workers without -j.
+constexpr unsigned kDefaultJobs = 1;
 
 const char kUsage[] =
     "Использование: mzdump [ПАРАМЕТР]... [--] ФАЙЛ...\n"
@@ -34,6 +39,8 @@ const char kUsage[] =
     "ввод читается только как список имён, --files0-from=-.\n"
     "\n"
     "      --json                 по одной строке JSON на файл (JSON Lines)\n"
+    "  -j, --jobs=N               разбирать файлы в N потоков (0 - по числу\n"
+    "                             процессоров); вывод тот же и в том же порядке\n"
     "      --files0-from=СПИСОК   взять имена файлов из СПИСКА, где они разделены\n"
     "                             нулевыми байтами (как у find -print0); если\n"
     "                             СПИСОК - это -, читать имена со стандартного ввода\n"
@@ -48,20 +55,33 @@ const char kUsage[] =
     "2 - ошибка в аргументах.\n";
 
 // Long options without a short form get values past any character.
-enum OptionValue { kHelp = 'h', kJson = 256, kList, kVersion };
+enum OptionValue { kHelp = 'h', kJobs = 'j', kJson = 256, kList, kVersion };
 
-const option kOptions[] = {{"json", no_argument, nullptr, kJson},
-                           {"files0-from", required_argument, nullptr, kList},
-                           {"help", no_argument, nullptr, kHelp},
-                           {"version", no_argument, nullptr, kVersion},
-                           {nullptr, 0, nullptr, 0}};
+const option kOptions[] = {
+    {"json", no_argument, nullptr, kJson},       {"files0-from", required_argument, nullptr, kList},
+    {"jobs", required_argument, nullptr, kJobs}, {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0}};
 
 struct Options {
     bool json = false;
     const char* list = nullptr; // --files0-from
     char** names = nullptr;     // the file names, in argv itself
     int count = 0;
+    unsigned jobs = kDefaultJobs;
 };
+
+// --jobs: a count, 0 for one worker per processor.
+std::optional<unsigned> ParseJobs(const char* text) {
+    constexpr unsigned long kMostJobs = 1024;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long jobs = std::strtoul(text, &end, 10);
+    if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || jobs > kMostJobs)
+        return std::nullopt;
+    if (jobs == 0)
+        return std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(jobs);
+}
 
 // One line naming the problem, one pointing to the help.
 int UsageError(const std::string& problem) {
@@ -82,6 +102,8 @@ int OptionError(int result, const char* argument) {
     if (result == ':') {
         if (optopt == kList)
             return UsageError("параметру --files0-from нужно имя списка");
+        if (optopt == kJobs)
+            return UsageError("параметру --jobs нужно число заданий");
         return UsageError(std::string("параметру ") + argument + " нужен аргумент");
     }
     if (std::strncmp(argument, "--", 2) != 0) // a short option
@@ -102,7 +124,7 @@ int OptionError(int result, const char* argument) {
 std::optional<int> ParseArguments(int argc, char* argv[], Options& options) {
     opterr = 0; // its messages are English; ours are said below
     int result;
-    while ((result = getopt_long(argc, argv, ":h", kOptions, nullptr)) != -1) {
+    while ((result = getopt_long(argc, argv, ":hj:", kOptions, nullptr)) != -1) {
         switch (result) {
         case kHelp:
             return mzcli::PrintText(kProgram, kUsage);
@@ -110,6 +132,13 @@ std::optional<int> ParseArguments(int argc, char* argv[], Options& options) {
             return mzcli::PrintText(kProgram, mzcli::VersionText(kProgram));
         case kJson:
             options.json = true;
+            break;
+        case kJobs:
+            if (const std::optional<unsigned> jobs = ParseJobs(optarg))
+                options.jobs = *jobs;
+            else
+                return UsageError(std::string("неверное число заданий: ") + optarg +
+                                  " (нужно целое от 0 до 1024)");
             break;
         case kList:
             if (options.list)
@@ -130,145 +159,26 @@ std::optional<int> ParseArguments(int argc, char* argv[], Options& options) {
     return std::nullopt;
 }
 
-// The report lines, into one file's record.
-class RecordLines : public mz::LineList {
-public:
-    explicit RecordLines(std::string& record) : record_(record) {}
-    void Append(std::string line) override {
-        record_.append(line);
-        record_ += '\n';
-    }
-
-private:
-    std::string& record_;
-};
-
-// What one file gives: its record for standard output, and the line for
-// standard error that follows it, if any.
-struct Result {
-    std::string record;
-    std::string error;
-    bool complete = false;
-};
-
-// A name as it is shown where it is too long to show whole: its start, cut
-// at a character, and its length.
-std::string CutName(const std::string& held, std::size_t length) {
-    std::size_t end = std::min<std::size_t>(held.size(), 64);
-    while (end > 0 && (static_cast<unsigned char>(held[end]) & 0xC0) == 0x80)
-        --end;
-    return held.substr(0, end) + "…[" + std::to_string(length) + " байт]";
-}
-
-class Inspector {
-public:
-    explicit Inspector(bool json) : json_(json) {
-        saved_ = mz::SetMessageHook([this](const mz::Refusal& refusal) { captured_ = refusal; });
-    }
-    ~Inspector() { mz::SetMessageHook(std::move(saved_)); }
-
-    // Inspects `path`; `shown` is how the report names it.
-    void Inspect(const std::string& path, const std::string& shown, Result& result) {
-        result.record.clear();
-        result.error.clear();
-        captured_.reset();
-        result.complete = json_ ? AsJson(path, shown, result) : AsText(path, shown, result);
-        if (captured_) {
-            // The message ends in the name, which is shown as the report shows it.
-            std::string message = std::move(captured_->message);
-            if (shown != path && message.size() >= path.size() &&
-                message.compare(message.size() - path.size(), path.size(), path) == 0)
-                message.replace(message.size() - path.size(), path.size(), shown);
-            result.error = message + " (" + captured_->reason() + ")";
-        }
-    }
-
-private:
-    bool AsText(const std::string& path, const std::string& shown, Result& result) {
-        result.record += mz::kChosenFileLabel;
-        result.record += shown;
-        result.record += '\n';
-        RecordLines lines(result.record);
-        try {
-            return mz::InspectFile(path, lines);
-        } catch (const mz::FileIOError& error) {
-            captured_ = error.refusal();
-            return false;
-        }
-    }
-
-    bool AsJson(const std::string& path, const std::string& shown, Result& result) {
-        mzdump::Inspection inspection;
-        inspection.path = shown;
-        mz::IMAGE_DOS_HEADER header;
-        std::memset(&header, 0, sizeof header);
-        std::optional<mz::Judgement> judgement;
-        if (mz::ReadDosHeader(path, header)) {
-            inspection.header = &header;
-            try {
-                judgement = mz::JudgeHeader(header, path);
-                inspection.judgement = &*judgement;
-            } catch (const mz::FileIOError& error) {
-                captured_ = error.refusal();
-            }
-        }
-        if (captured_)
-            inspection.error = &*captured_;
-        result.record = mzdump::JsonLine(inspection);
-        result.record += '\n';
-        return inspection.judgement != nullptr;
-    }
-
-    bool json_;
-    std::optional<mz::Refusal> captured_; // the reader's refusal
-    mz::MessageHook saved_;
-};
-
-// Each file's record, then its line on standard error.
-class Run {
-public:
-    Run(Output& out, bool json) : out_(out), inspector_(json) {}
-
-    void File(const std::string& name, std::size_t length) {
-        if (length > name.size())
-            inspector_.Inspect(name, CutName(name, length), result_);
-        else
-            inspector_.Inspect(name, name, result_);
-        out_.Record(result_.record);
-        if (!result_.error.empty())
-            out_.ErrorLine(result_.error);
-        if (!result_.complete)
-            code_ = kSomeNotReported;
-    }
-    int code() const { return code_; }
-    void Fail() { code_ = kSomeNotReported; }
-
-private:
-    Output& out_;
-    Inspector inspector_;
-    Result result_;
-    int code_ = kAllReported;
-};
-
 // Inspects the names of a NUL-separated list as they arrive.
-void InspectList(const std::string& list, Run& run, Output& out) {
+void InspectList(const std::string& list, Pipeline& files, Output& out) {
     int error = 0;
     const int handle = mzcli::OpenList(list, error);
     if (handle < 0) {
-        out.ErrorLine("не удалось открыть список файлов " + list + " (" +
-                      mz::ErrorText(error) + ")");
-        run.Fail();
+        out.ErrorLine("не удалось открыть список файлов " + list + " (" + mz::ErrorText(error) +
+                      ")");
+        files.Fail();
         return;
     }
-    mzdump::NameList names(handle, [&out] { out.Flush(); });
+    mzdump::NameList names(handle, [&files] { files.Drain(); });
     std::string name;
     std::size_t length;
     while (names.Next(name, length))
-        run.File(name, length);
+        files.Add(name, length);
+    files.Drain();
     if (names.error() != 0) {
-        out.ErrorLine("ошибка чтения списка файлов " + list + " (" +
-                      mz::ErrorText(names.error()) + ")");
-        run.Fail();
+        out.ErrorLine("ошибка чтения списка файлов " + list + " (" + mz::ErrorText(names.error()) +
+                      ")");
+        files.Fail();
     }
     mzcli::CloseList(handle);
 }
@@ -284,16 +194,16 @@ int main(int argc, char* argv[]) {
         return *code;
 
     Output out;
-    Run run(out, options.json);
+    Pipeline files(out, options.json, options.jobs);
     if (options.list) {
-        InspectList(options.list, run, out);
+        InspectList(options.list, files, out);
     } else {
         std::string name;
         for (int i = 0; i < options.count; ++i) {
             name.assign(options.names[i]);
-            run.File(name, name.size());
+            files.Add(name, name.size());
         }
+        files.Drain();
     }
-    out.Flush();
-    return run.code();
+    return files.code();
 }

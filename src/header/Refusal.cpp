@@ -71,8 +71,9 @@ const char* const kRuleWordings[] = {
     "это именованный канал, а не файл",
     "это сокет, а не файл",
     "это символьное устройство, а не файл",
+    "нет /proc, а открыть проверенный файл иначе система не даёт",
 };
-static_assert(std::size(kRuleWordings) == static_cast<std::size_t>(Rule::CharacterDevice) + 1,
+static_assert(std::size(kRuleWordings) == static_cast<std::size_t>(Rule::NoDescriptorFolder) + 1,
               "one wording for each rule");
 
 // Errors a reason words as a rule: whether the bit is missing or the whole

@@ -15,7 +15,17 @@ enum class Stage { Open, Read, Length };
 const char* StageName(Stage stage); // "open", "read", "length"
 
 // Refusals that are rules of ours rather than the system's answer.
-enum class Rule { None, NoWriteBit, Directory, NamedPipe, Socket, CharacterDevice };
+// NoDescriptorFolder: without /proc, the file that was checked can be opened
+// only by its handle, and the system does not allow that here.
+enum class Rule {
+    None,
+    NoWriteBit,
+    Directory,
+    NamedPipe,
+    Socket,
+    CharacterDevice,
+    NoDescriptorFolder
+};
 
 // Why: the system's error number, and the rule when one of ours refused (the
 // file layer then sets the error number that comes nearest to it).

@@ -7,14 +7,14 @@
 namespace {
 
 // Returns whether the check box, if there is one, was ticked.
-bool Show(QWidget* parent, QMessageBox::Icon icon, const mz::Refusal& refusal,
+bool Show(QWidget* parent, QMessageBox::Icon icon, const Notice& notice,
           const char* checkBoxText = nullptr) {
     QMessageBox box(icon, QCoreApplication::applicationName(),
-                    QString::fromStdString(refusal.message), QMessageBox::Ok, parent);
+                    QString::fromStdString(notice.message), QMessageBox::Ok, parent);
     // Paths may hold "<" or "&": show them, never interpret them.
     box.setTextFormat(Qt::PlainText);
-    if (!refusal.reason().empty())
-        box.setInformativeText("Причина: " + QString::fromStdString(refusal.reason()));
+    if (!notice.reason.empty())
+        box.setInformativeText("Причина: " + QString::fromStdString(notice.reason));
     if (checkBoxText)
         box.setCheckBox(new QCheckBox(QString::fromUtf8(checkBoxText), &box));
     box.exec();
@@ -23,14 +23,18 @@ bool Show(QWidget* parent, QMessageBox::Icon icon, const mz::Refusal& refusal,
 
 } // namespace
 
-void ShowModalMessage(QWidget* parent, const mz::Refusal& refusal) {
-    Show(parent, QMessageBox::NoIcon, refusal);
+Notice NoticeOf(const mz::Refusal& refusal) {
+    return {refusal.message, refusal.reason()};
 }
 
-bool ShowDropMessage(QWidget* parent, const mz::Refusal& refusal) {
-    return Show(parent, QMessageBox::NoIcon, refusal, kSilenceDropText);
+void ShowModalMessage(QWidget* parent, const Notice& notice) {
+    Show(parent, QMessageBox::NoIcon, notice);
 }
 
-void ShowErrorReport(QWidget* parent, const mz::Refusal& refusal) {
-    Show(parent, QMessageBox::Critical, refusal);
+bool ShowDropMessage(QWidget* parent, const Notice& notice) {
+    return Show(parent, QMessageBox::NoIcon, notice, kSilenceDropText);
+}
+
+void ShowErrorReport(QWidget* parent, const Notice& notice) {
+    Show(parent, QMessageBox::Critical, notice);
 }

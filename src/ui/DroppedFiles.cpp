@@ -5,8 +5,6 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include <sys/stat.h>
-
 namespace {
 
 // QUrl::toLocalFile goes through QString, which replaces bytes that are not
@@ -19,15 +17,31 @@ std::string LocalFileBytes(const QUrl& url) {
     return bytes.toStdString();
 }
 
-bool IsFolder(const std::string& bytes) {
-    struct stat status;
-    return ::stat(bytes.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+// A NUL would end the label's and the box's text where it stands: show it.
+QString Visible(QString text) {
+    return text.replace(QChar(0), QChar(0x2400));
+}
+
+std::string RefusalOfBytes(const std::string& bytes) {
+    return bytes.find('\0') == std::string::npos ? std::string() : kNulInNameReason;
 }
 
 } // namespace
 
+FileName NameOfBytes(std::string bytes) {
+    FileName file;
+    file.shown = Visible(QFile::decodeName(QByteArray::fromStdString(bytes)));
+    file.refusedBecause = RefusalOfBytes(bytes);
+    file.bytes = std::move(bytes);
+    return file;
+}
+
 FileName NameOfChosenFile(const QString& chosen) {
-    return {chosen, QFile::encodeName(chosen).toStdString()};
+    FileName file;
+    file.shown = Visible(chosen);
+    file.bytes = QFile::encodeName(chosen).toStdString();
+    file.refusedBecause = RefusalOfBytes(file.bytes);
+    return file;
 }
 
 std::vector<FileName> DroppedFiles(const QMimeData* data) {
@@ -38,10 +52,9 @@ std::vector<FileName> DroppedFiles(const QMimeData* data) {
         if (!url.isLocalFile())
             return {};
         std::string bytes = LocalFileBytes(url);
-        if (bytes.empty() || IsFolder(bytes))
+        if (bytes.empty())
             return {};
-        const QString shown = QFile::decodeName(QByteArray::fromStdString(bytes));
-        files.push_back({shown, std::move(bytes)});
+        files.push_back(NameOfBytes(std::move(bytes)));
     }
     return files;
 }

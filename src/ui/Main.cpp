@@ -2,7 +2,8 @@
 
 #include "Boxes.h"
 #include "DroppedFiles.h"
-#include "FileLayer.h"
+#include "DropQueue.h"
+#include "Inspection.h"
 #include "OpenDialog.h"
 #include "PaneLines.h"
 #include "Placement.h"
@@ -14,6 +15,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMoveEvent>
 #include <QPlainTextEdit>
@@ -26,16 +28,6 @@
 #include <utility>
 
 TForm1* Form1 = nullptr;
-
-namespace {
-
-// The longest run of inspections between two turns of the event loop, so
-// that the window repaints and answers input while a drop goes on.
-constexpr int kSliceMs = 25;
-// A drop that takes longer shows its progress.
-constexpr int kProgressAfterMs = 500;
-
-} // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>()) {
     ui->setupUi(this);
@@ -53,20 +45,30 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     paneFont.setFixedPitch(true);
     RichEdit1->setFont(paneFont);
 
+    RichEdit1->installEventFilter(this);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-    previousMessageHook_ =
-        mz::SetMessageHook([this](const mz::Refusal& refusal) { ShowRefusal(refusal); });
-    sliceTimer_.setSingleShot(true);
-    connect(&sliceTimer_, &QTimer::timeout, this, &TForm1::RunSlice);
+
+    lines_ = std::make_unique<PaneLines>(*RichEdit1);
+    drops_ = new DropQueue(this);
+    connect(drops_, &DropQueue::FileTurn, this,
+            [this](const FileName& file, bool several, bool silenced) {
+                if (Present(file, several, silenced))
+                    drops_->SilenceDrop();
+            });
+    connect(drops_, &DropQueue::SliceDone, this, [this] {
+        lines_->Flush();
+        LabelInputFile->adjustSize();
+    });
+    connect(drops_, &DropQueue::Progress, this, &TForm1::ShowProgress);
+    connect(drops_, &DropQueue::DropDone, this, &TForm1::EndDrop);
+    connect(drops_, &DropQueue::ClickTurn, this, &TForm1::ChooseFile);
 
     Button3->setFocus();
     FormCreate();
 }
 
-TForm1::~TForm1() {
-    mz::SetMessageHook(previousMessageHook_);
-}
+TForm1::~TForm1() = default;
 
 QFileDialog& TForm1::OpenDialog() {
     if (!OpenDialog1) {
@@ -77,33 +79,29 @@ QFileDialog& TForm1::OpenDialog() {
 
 void TForm1::Button3Click() {
     // A running drop goes on to its end first; the dialog comes after it,
-    // and so does its report. A second click meanwhile adds nothing.
-    if (!jobs_.empty()) {
-        if (!jobs_.back().files.empty())
-            jobs_.emplace_back();
-        return;
-    }
-    ChooseFile();
+    // and so does its report.
+    if (drops_->AddClick())
+        ChooseFile();
 }
 
 void TForm1::ChooseFile() {
     QFileDialog& dialog = OpenDialog();
     if (dialog.exec() != QDialog::Accepted) {
-        PaneLines(*RichEdit1).Append(mz::kNoFileChosenLine);
+        lines_->Append(mz::kNoFileChosenLine);
+        lines_->Flush();
         return;
     }
     InspectChosenFile(dialog.selectedFiles().value(0));
 }
 
 void TForm1::InspectChosenFile(const QString& chosen) {
-    PaneLines lines(*RichEdit1);
-    // Not part of a drop, even when called while a drop's box is up.
-    PaneLines* const sliceLines = std::exchange(sliceLines_, &lines);
-    Job* const drop = std::exchange(drop_, nullptr);
-    Inspect(NameOfChosenFile(chosen), lines);
-    sliceLines_ = sliceLines;
-    drop_ = drop;
+    Present(NameOfChosenFile(chosen), false, false);
+    lines_->Flush();
     LabelInputFile->adjustSize();
+}
+
+void TForm1::InspectNamedFiles(std::vector<FileName> files) {
+    drops_->AddDrop(std::move(files));
 }
 
 void TForm1::SetCurrentFile(const FileName& file) {
@@ -112,42 +110,82 @@ void TForm1::SetCurrentFile(const FileName& file) {
     currentFile_ = file.bytes;
 }
 
-void TForm1::Inspect(const FileName& file, PaneLines& lines) {
+bool TForm1::Present(const FileName& file, bool several, bool silenced) {
     SetCurrentFile(file);
-    lines.Append(mz::kChosenFileLabel + file.shown.toStdString());
+    lines_->Append(mz::kChosenFileLabel + file.shown.toStdString());
+    if (!file.refusedBecause.empty()) {
+        // The name itself cannot be opened as given: refused the way the
+        // reader refuses a file it cannot open.
+        const bool silence =
+            Tell({"ReadDosHeader.Ошибка открытия файла " + file.shown.toStdString(),
+                  file.refusedBecause},
+                 several, silenced);
+        lines_->Append(mz::kReaderFailedLine);
+        return silence;
+    }
+    mz::Inspection inspection;
     // Nothing thrown here may reach Qt's event loop, which would end the
     // program: report it and leave the pane as it stands.
     try {
-        mz::InspectFile(currentFile_, lines);
-    } catch (const mz::FileIOError& error) {
-        lines.Flush();
-        ShowErrorReport(this, error.refusal());
+        inspection = mz::InspectPath(currentFile_);
     } catch (const std::exception& error) {
-        lines.Flush();
-        mz::Refusal unexpected;
-        unexpected.message = error.what();
-        ShowErrorReport(this, unexpected);
+        lines_->Flush();
+        ShowErrorReport(this, {error.what(), {}});
+        return false;
     }
+    bool silence = false;
+    const std::optional<mz::Refusal>& refusal = inspection.refusal;
+    if (refusal && refusal->stage != mz::Stage::Length)
+        silence = Tell(NoticeOf(*refusal), several, silenced);
+    mz::AppendReport(inspection, *lines_);
+    if (refusal && refusal->stage == mz::Stage::Length) {
+        // The checked measurement's error ends the report where it stands.
+        lines_->Flush();
+        ShowErrorReport(this, NoticeOf(*refusal));
+    }
+    return silence;
 }
 
-// The reader's notices: a box, or, once the user has silenced the drop, the
-// box's lines in the pane ahead of the reader's own line.
-void TForm1::ShowRefusal(const mz::Refusal& refusal) {
-    Job* drop = drop_;
-    if (drop && drop->silenced && sliceLines_) {
-        sliceLines_->Append(refusal.message);
-        if (!refusal.reason().empty())
-            sliceLines_->Append("Причина: " + refusal.reason());
-        return;
+// A refusal: a box, or, once the user has silenced the drop, the box's lines
+// in the pane ahead of the reader's own line.
+bool TForm1::Tell(const Notice& notice, bool several, bool silenced) {
+    if (silenced) {
+        lines_->Append(notice.message);
+        if (!notice.reason.empty())
+            lines_->Append("Причина: " + notice.reason);
+        return false;
     }
     // The pane and the label in view with everything they hold before the box.
-    if (sliceLines_)
-        sliceLines_->Flush();
+    lines_->Flush();
     LabelInputFile->adjustSize();
-    if (drop && drop->files.size() > 1)
-        drop->silenced = ShowDropMessage(this, refusal);
-    else
-        ShowModalMessage(this, refusal);
+    if (several)
+        return ShowDropMessage(this, notice);
+    ShowModalMessage(this, notice);
+    return false;
+}
+
+namespace {
+
+// Ctrl+Y redoes on the platform the program comes from, Ctrl+Shift+Z on most
+// Linux desktops; Qt binds only the desktop's own.
+bool IsRedoKey(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
+    const QKeyCombination keys = static_cast<const QKeyEvent*>(event)->keyCombination();
+    return keys == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
+           keys == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
+}
+
+} // namespace
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == RichEdit1 && IsRedoKey(event)) {
+        event->accept(); // the pane's key, not a shortcut's
+        if (event->type() == QEvent::KeyPress)
+            RichEdit1->redo();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
@@ -178,73 +216,13 @@ void TForm1::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    // Inspect once the drag has ended: a reader's box is modal, and the
+    // Inspected once the drag has ended: a reader's box is modal, and the
     // program the files came from waits until the drop returns. A drop made
     // while another runs waits behind it.
-    Job job;
-    job.files = std::move(files);
-    jobs_.push_back(std::move(job));
-    if (jobs_.size() == 1)
-        sliceTimer_.start(0);
+    drops_->AddDrop(std::move(files));
 }
 
-// One turn of the queue: the front job's next files for at most kSliceMs,
-// or the dialog for a click that waited.
-void TForm1::RunSlice() {
-    if (inSlice_ || jobs_.empty())
-        return;
-    inSlice_ = true;
-    if (jobs_.front().files.empty()) {
-        jobs_.pop_front();
-        ChooseFile();
-    } else {
-        RunDropSlice(jobs_.front());
-    }
-    inSlice_ = false;
-    if (!jobs_.empty())
-        sliceTimer_.start(0);
-}
-
-void TForm1::RunDropSlice(Job& job) {
-    if (job.done == 0)
-        jobClock_.start();
-    QElapsedTimer slice;
-    slice.start();
-    // Most of a file's cost is putting its lines into the pane, which happens
-    // at the end of the slice; the last slices tell how many files fit.
-    const std::size_t files = std::max(1, static_cast<int>(kSliceMs / msPerDroppedFile_));
-    const std::size_t first = job.done;
-    PaneLines lines(*RichEdit1);
-    sliceLines_ = &lines;
-    drop_ = &job;
-    while (!job.cancelled && job.done < job.files.size() && job.done - first < files &&
-           slice.elapsed() < kSliceMs)
-        Inspect(job.files[job.done++], lines);
-    drop_ = nullptr;
-    sliceLines_ = nullptr;
-    lines.Flush();
-    LabelInputFile->adjustSize();
-    if (job.done > first && slice.elapsed() < 2 * kSliceMs) // a box skews it
-        msPerDroppedFile_ = std::max(0.001, slice.nsecsElapsed() / 1e6 / (job.done - first));
-    if (job.cancelled || job.done == job.files.size())
-        FinishJob(lines);
-    else if (progress_ || jobClock_.elapsed() >= kProgressAfterMs)
-        ShowProgress();
-}
-
-void TForm1::FinishJob(PaneLines& lines) {
-    const Job& job = jobs_.front();
-    if (job.done < job.files.size())
-        lines.Append(kDropStoppedLabel + std::to_string(job.files.size() - job.done));
-    lines.Flush();
-    jobs_.pop_front();
-    delete progress_;
-    progress_ = nullptr;
-}
-
-void TForm1::ShowProgress() {
-    const Job& job = jobs_.front();
-    const int total = static_cast<int>(job.files.size());
+void TForm1::ShowProgress(int done, int total) {
     if (!progress_) {
         progress_ = new QProgressDialog(this);
         progress_->setObjectName("DropProgress");
@@ -254,15 +232,23 @@ void TForm1::ShowProgress() {
         progress_->setAutoReset(false);
         progress_->setMinimumDuration(0);
         progress_->setRange(0, total);
-        // Stops before the next file; the slice that sees it says so.
-        connect(progress_, &QProgressDialog::canceled, this, [this] {
-            if (!jobs_.empty())
-                jobs_.front().cancelled = true;
-        });
+        // Stops before the next file; the slice that sees it says so. Escape
+        // rejects the dialog, which says "canceled" only where the dialog is
+        // the active window: both stop the drop.
+        connect(progress_, &QProgressDialog::canceled, drops_, &DropQueue::CancelDrop);
+        connect(progress_, &QDialog::rejected, drops_, &DropQueue::CancelDrop);
         progress_->show();
     }
-    progress_->setLabelText(QString("Проверено файлов: %1 из %2").arg(job.done).arg(total));
-    progress_->setValue(static_cast<int>(job.done));
+    progress_->setLabelText(QString("Проверено файлов: %1 из %2").arg(done).arg(total));
+    progress_->setValue(done);
+}
+
+void TForm1::EndDrop(int left) {
+    if (left > 0)
+        lines_->Append(kDropStoppedLabel + std::to_string(left));
+    lines_->Flush();
+    delete progress_;
+    progress_ = nullptr;
 }
 
 void TForm1::moveEvent(QMoveEvent* event) {

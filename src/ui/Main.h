@@ -1,15 +1,11 @@
 #pragma once
 
 #include "DroppedFiles.h"
-#include "FileLayer.h"
-#include "PE_Modul.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
 #include <QWidget>
 
-#include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QDragEnterEvent;
@@ -24,7 +20,9 @@ class QShowEvent;
 class QPlainTextEdit;
 class QProgressDialog;
 class QPushButton;
+class DropQueue;
 class PaneLines;
+struct Notice;
 
 namespace Ui {
 class TForm1;
@@ -52,8 +50,12 @@ public:
     void Button4Click();
 
     // Everything the choose-file handler does once it has a path: show it,
-    // inspect it, and report a failure that ends the inspection.
+    // inspect it, and show the inspection.
     void InspectChosenFile(const QString& chosen);
+
+    // The files named on the command line, inspected in order as a drop of
+    // them would be.
+    void InspectNamedFiles(std::vector<FileName> files);
 
     QFileDialog& OpenDialog();
 
@@ -67,43 +69,29 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    // A drop waiting or running, or a click on "Выбор файла" made while one
-    // ran: they run in the order they came.
-    struct Job {
-        std::vector<FileName> files; // empty for a click
-        std::size_t done = 0;
-        bool cancelled = false;
-        bool silenced = false; // the user asked for no more boxes
-    };
-
     void ChooseFile();
-    void Inspect(const FileName& file, PaneLines& lines);
+    // Shows one file's inspection: the label, its lines, and a box for a
+    // refusal unless the drop it belongs to is silenced. True when the user
+    // ticked the box's check box to silence the rest of the drop.
+    bool Present(const FileName& file, bool several, bool silenced);
+    bool Tell(const Notice& notice, bool several, bool silenced);
     void SetCurrentFile(const FileName& file);
-    void ShowRefusal(const mz::Refusal& refusal);
-    void RunSlice();
-    void RunDropSlice(Job& job);
-    void FinishJob(PaneLines& lines);
-    void ShowProgress();
+    void ShowProgress(int done, int total);
+    void EndDrop(int left);
     void KeepOnScreen();
     void ClearPaneAndLabel();
 
     std::unique_ptr<Ui::TForm1> ui;
-    mz::MessageHook previousMessageHook_;
+    std::unique_ptr<PaneLines> lines_; // the pane, gathering lines until shown
+    DropQueue* drops_;
     // The record of the current file: the label shows it, this is inspected.
     std::string currentFile_;
-
-    std::deque<Job> jobs_;
-    QTimer sliceTimer_;
-    QElapsedTimer jobClock_;
-    double msPerDroppedFile_ = 0.1; // inspection and pane edit, as last measured
     QProgressDialog* progress_ = nullptr;
-    PaneLines* sliceLines_ = nullptr; // the pane while a slice runs
-    Job* drop_ = nullptr;             // the drop whose slice runs
-    bool inSlice_ = false;
     const QMimeData* dragData_ = nullptr; // the drag being looked at
     bool dragAccepted_ = false;
     bool placed_ = false;
