@@ -49,12 +49,15 @@ namespace {
 // any file is touched).
 const char kNoSettings[] = ":/no-settings";
 
-QWidget* WithoutSettings(QWidget* parent) {
+} // namespace
+
+void KeepNoSettings() {
     for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
             QSettings::setPath(format, scope, kNoSettings);
-    return parent;
 }
+
+namespace {
 
 constexpr int kFileNameColumn = 0;
 constexpr int kFileSizeColumn = 1;
@@ -162,7 +165,7 @@ QStringList LocalFilesOfAddresses(const QString& text) {
 }
 
 TOpenDialog::TOpenDialog(QWidget* parent)
-    : QFileDialog(WithoutSettings(parent)), sizesAndDates_(new TRussianSizesAndDates(this)) {
+    : QFileDialog(parent), sizesAndDates_(new TRussianSizesAndDates(this)) {
     // Before the event loop runs again: the first listing's types and icons
     // are taken when its results arrive, and they must come from here.
     setIconProvider(&iconProvider_);

@@ -51,6 +51,11 @@ QString RussianDataSize(qint64 bytes);
 // space); empty when it holds anything else.
 QStringList LocalFilesOfAddresses(const QString& text);
 
+// Points every settings path of the process (Qt's file dialog reads and
+// writes its own) where nothing can be read or written. Called once at
+// start-up, before any dialog is made.
+void KeepNoSettings();
+
 // The window's file-open dialog (OpenDialog1): Qt's own widget dialog, set up
 // as the window describes it, in Russian, keeping no settings and leaving no
 // popup behind when it closes.
