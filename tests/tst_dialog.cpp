@@ -139,6 +139,8 @@ private slots:
     void noEnglishLeft();
     void fileAddressesAreLocalPaths_data();
     void fileAddressesAreLocalPaths();
+    void typedNameIsTheNameInspected_data();
+    void typedNameIsTheNameInspected();
     void listingOpensNoFile_data();
     void listingOpensNoFile();
     void noSettingsReadOrWritten();
@@ -439,6 +441,58 @@ void TestDialog::fileAddressesAreLocalPaths() {
     QCOMPARE(form->OpenDialog().selectedFiles(), paths);
     QCOMPARE(form->RichEdit1->toPlainText().split('\n').value(0), "Выбрали файл - " + paths[0]);
     QVERIFY(!*refused);
+}
+
+void TestDialog::typedNameIsTheNameInspected_data() {
+    QTest::addColumn<QString>("typed");  // %1: the test folder as a URL path
+    QTest::addColumn<QString>("chosen"); // in the folder; empty when boxed
+    QTest::addColumn<QString>("box");    // %1: the folder; empty when none
+    // The row with a box first: a waiter for a box that never came stays
+    // about for a while.
+    QTest::newRow("an address with a NUL byte")
+        << "file://%1/a.exe%00other.exe"
+        << ""
+        << "ReadDosHeader.Ошибка открытия файла %1/a.exe\u2400other.exe\n"
+           "Причина: в имени файла есть нулевой байт";
+    QTest::newRow("a name beginning with file:") << "file:a.exe"
+                                                 << "file:a.exe"
+                                                 << "";
+}
+
+void TestDialog::typedNameIsTheNameInspected() {
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    QFETCH(QString, box);
+    QTemporaryDir folder;
+    // The same header in both, so that only the name tells them apart.
+    WriteFile(folder, "a.exe", MzHeader(0x40, 0x80), 512);
+    WriteFile(folder, "file:a.exe", MzHeader(0x40, 0x80), 512);
+    WriteFile(folder, "other.exe", MzHeader(0x40, 0x80), 512);
+    form->OpenDialog().setDirectory(folder.path());
+    const QString address = QString::fromLatin1(
+        QUrl::fromLocalFile(folder.path()).toEncoded(QUrl::RemoveScheme).mid(2));
+    auto stayedUp = std::make_shared<bool>(false);
+    auto done = AnswerDialogOrCancel(QString(typed).replace("%1", address), stayedUp);
+    QString boxText;
+    auto boxed = WhenModal<QMessageBox>([&](QMessageBox* shown) {
+        boxText = shown->text() + "\n" + shown->informativeText();
+        shown->button(QMessageBox::Ok)->click();
+    });
+    form->Button3->click();
+    QVERIFY(*done);
+    const QStringList lines = form->RichEdit1->toPlainText().split('\n');
+    QVERIFY(!*stayedUp);
+    if (!chosen.isEmpty()) {
+        QCOMPARE(lines.value(0), "Выбрали файл - " + folder.filePath(chosen));
+        QCOMPARE(form->LabelInputFile->text(), folder.filePath(chosen));
+        QVERIFY(!*boxed);
+        return;
+    }
+    QVERIFY2(*boxed, qPrintable(lines.join(" | ")));
+    QCOMPARE(boxText.trimmed(), box.arg(folder.path()));
+    QCOMPARE(lines.value(0), "Выбрали файл - " + folder.path() + "/a.exe\u2400other.exe");
+    QCOMPARE(lines.value(1), QString("Ошибка ReadDosHeader"));
+    QCOMPARE(lines.size(), 2);
 }
 
 void TestDialog::listingOpensNoFile_data() {

@@ -138,15 +138,18 @@ QVariant TRussianSizesAndDates::data(const QModelIndex& index, int role) const {
 }
 
 QStringList LocalFilesOfAddresses(const QString& text) {
+    // Only "file://" begins an address: "file:a.exe" is a name like any
+    // other, which a file may well have.
+    const auto isAddress = [](const QString& word) {
+        return word.startsWith("file://", Qt::CaseInsensitive);
+    };
     const QString trimmed = text.trimmed();
-    if (!trimmed.startsWith("file:", Qt::CaseInsensitive))
+    if (!isAddress(trimmed))
         return {};
     // Several addresses come separated by line breaks or spaces (their own
     // spaces are percent-encoded); a single one typed by hand may hold spaces.
     QStringList addresses = trimmed.split(QRegularExpression("\\s+"));
-    const bool allAddresses = std::all_of(addresses.begin(), addresses.end(), [](const QString& a) {
-        return a.startsWith("file:", Qt::CaseInsensitive);
-    });
+    const bool allAddresses = std::all_of(addresses.begin(), addresses.end(), isAddress);
     if (!allAddresses)
         addresses = QStringList{trimmed};
     QStringList files;
