@@ -163,6 +163,9 @@ void TestDialog::init() {
 }
 
 void TestDialog::cleanup() {
+    // A waiter for a dialog or box that never came would act on the next
+    // test's.
+    qDeleteAll(qApp->findChildren<QTimer*>(Qt::FindDirectChildrenOnly));
     Form1 = nullptr;
     form.reset();
 }
