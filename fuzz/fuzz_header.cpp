@@ -1,9 +1,12 @@
-// Any bytes at all, as the start of a file: the reader must take them, and
-// the report must say exactly what they hold.
+// Any bytes at all, as the start of a file: the decoder and the reader must
+// take them, the inspection must say exactly what they hold, and the report
+// must format it; the reader and report the window's handler calls say the
+// same.
 
+#include "Inspection.h"
 #include "PE_Modul.h"
-#include "SystemCalls.h"
 #include "Report.h"
+#include "SystemCalls.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -131,14 +134,46 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+// Every value the descriptor table gives (what mzdump's JSON prints) is the
+// little-endian number at its place, negative only for e_lfanew's top bit.
+void CheckFieldValues(const mz::IMAGE_DOS_HEADER& header) {
+    for (const mz::DosHeaderField& field : mz::DosHeaderFields()) {
+        if (field.isSigned != (std::strcmp(field.name, "e_lfanew") == 0))
+            Fail("signedness", field.name);
+        for (std::size_t i = 0; i < field.count; ++i) {
+            const int width = static_cast<int>(field.width);
+            std::int64_t expected = Little(field.offset + i * field.width, width);
+            if (field.isSigned)
+                expected = static_cast<std::int32_t>(static_cast<std::uint32_t>(expected));
+            if (field.Value(header, i) != expected)
+                Fail("field value", std::string(field.name) + "[" + std::to_string(i) + "]");
+        }
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     gData = data;
     gSize = size;
-    mz::VectorLines lines;
-    if (!mz::InspectFile("fuzz-input.exe", lines))
-        Fail("reader failed", std::to_string(size) + " bytes");
+    const std::string path = "fuzz-input.exe";
+
+    // The decoder on its own, over a record that held something else.
+    mz::IMAGE_DOS_HEADER decoded;
+    std::memset(&decoded, 0xA5, sizeof decoded);
+    mz::DecodeDosHeader(data, size, decoded);
+    CheckFieldValues(decoded);
+
+    const mz::Inspection inspection = mz::InspectPath(path);
     if (gOpenFiles != 0)
         Fail("a file was left open", std::to_string(gOpenFiles));
+    if (inspection.refusal)
+        Fail("refused", inspection.refusal->message);
+    if (!inspection.header || !inspection.judgement)
+        Fail("no header or no verdict", std::to_string(size) + " bytes");
+    if (std::memcmp(&*inspection.header, &decoded, sizeof decoded) != 0)
+        Fail("the inspection's header is not the decoder's", std::to_string(size) + " bytes");
+
+    mz::VectorLines lines;
+    mz::AppendReport(inspection, lines);
     const auto& out = lines.lines;
     if (out.size() != 23 && out.size() != 25)
         Fail("line count", std::to_string(out.size()));
@@ -154,17 +189,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool measured = magic == 0x5A4D && lfarlc >= 0x40 && lfanew >= 0x40;
     std::string verdict;
     if (magic != 0x5A4D)
-        verdict = mz::kNotExecutableLine;
+        verdict = "Это не *.exe файл";
     else if (!measured || static_cast<std::int64_t>(size) < lfanew)
-        verdict = mz::kDosLine;
+        verdict = "Скорее всего,это DOS *.exe файл";
     else
-        verdict = mz::kWindowsLine;
+        verdict = "Вероятно это  Win  *.exe файл";
 
-    if (measured != (out.size() == 25))
+    if (measured != inspection.judgement->measured || measured != (out.size() == 25))
         Fail("measured when it should not be, or not when it should", out.back());
+    if (measured && inspection.judgement->length != static_cast<std::int64_t>(size))
+        Fail("length", std::to_string(inspection.judgement->length));
     if (measured && (out[22] != "Длина файла = " + std::to_string(size) || !out[23].empty()))
         Fail("length line", out[22]);
     if (out.back() != verdict)
         Fail("verdict", out.back() + " instead of " + verdict);
+
+    mz::IMAGE_DOS_HEADER header;
+    std::memset(&header, 0, sizeof header);
+    if (!mz::ReadDosHeader(path, header))
+        Fail("reader failed", std::to_string(size) + " bytes");
+    mz::VectorLines reported;
+    mz::ReportHeader(header, path, reported);
+    if (reported.lines != out)
+        Fail("the reader and report differ from the inspection", reported.lines.back());
+    if (gOpenFiles != 0)
+        Fail("a file was left open", std::to_string(gOpenFiles));
     return 0;
 }

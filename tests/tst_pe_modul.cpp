@@ -195,6 +195,7 @@ private slots:
     void refusedByTheSystem();
     void reasonTable_data();
     void reasonTable();
+    void errorTextIsAlwaysRussian();
     void messages_data();
     void messages();
     void pipeKeepsItsDataAndItsWaiters();
@@ -542,6 +543,32 @@ void TestPeModul::reasonTable_data() {
         << ENOTBLK << int(mz::Rule::CharacterDevice) << "это символьное устройство, а не файл";
     QTest::newRow("a rule wins over its error number")
         << ENOENT << int(mz::Rule::Directory) << "это папка, а не файл";
+    QTest::newRow("rule: no /proc")
+        << EOPNOTSUPP << int(mz::Rule::NoDescriptorFolder)
+        << "нет /proc, а открыть проверенный файл иначе система не даёт";
+    QTest::newRow("EMFILE") << EMFILE << none << "процесс открыл слишком много файлов";
+    QTest::newRow("EREMOTEIO") << EREMOTEIO << none << "ошибка ввода-вывода на удалённой стороне";
+    QTest::newRow("ENOTCONN") << ENOTCONN << none << "нет соединения с файловой системой";
+    QTest::newRow("EHOSTDOWN") << EHOSTDOWN << none << "узел сети выключен";
+    QTest::newRow("EUCLEAN") << EUCLEAN << none << "структура файловой системы повреждена";
+    QTest::newRow("EBADMSG") << EBADMSG << none << "данные повреждены";
+    QTest::newRow("ENOKEY") << ENOKEY << none << "нет ключа для расшифровки файла";
+    QTest::newRow("ENOTTY") << ENOTTY << none << "устройство не поддерживает эту операцию";
+    QTest::newRow("ENOMEDIUM") << ENOMEDIUM << none << "в устройстве нет носителя";
+    QTest::newRow("a number with no wording") << 4000 << none << "неизвестная ошибка (номер 4000)";
+}
+
+// Whatever number a call returns, its text is Russian: never the C
+// library's English, never "Success" for 0.
+void TestPeModul::errorTextIsAlwaysRussian() {
+    QCOMPARE(QString::fromStdString(mz::ErrorText(0)), QString("неизвестная ошибка (номер 0)"));
+    for (int error = 0; error < 256; ++error) {
+        const QString text = QString::fromStdString(mz::ErrorText(error));
+        QVERIFY2(!text.isEmpty(), qPrintable(QString::number(error)));
+        for (const QChar letter : text)
+            QVERIFY2(!(letter.toLatin1() >= 'A' && letter.toLatin1() <= 'z'),
+                     qPrintable(QString::number(error) + ": " + text));
+    }
 }
 
 void TestPeModul::reasonTable() {
@@ -660,14 +687,19 @@ void TestPeModul::terminalKeepsWhatWasTypedAhead() {
 
 void TestPeModul::accessTimeAskedOnlyWhereAllowed_data() {
     QTest::addColumn<bool>("owner");
-    QTest::newRow("the file's owner") << true;
-    QTest::newRow("another user") << false;
+    QTest::addColumn<bool>("inspectedBefore");
+    QTest::newRow("the file's owner") << true << false;
+    QTest::newRow("another user") << false << false;
+    // The ids are not asked per file: a process that gives up the owner's id
+    // after an inspection must still read, and stop asking what it may not.
+    QTest::newRow("another user, after inspecting as the owner") << false << true;
 }
 
 // One probe that opens nothing, then one real open; O_NOATIME only where the
 // kernel grants it, so no open is ever refused for asking it.
 void TestPeModul::accessTimeAskedOnlyWhereAllowed() {
     QFETCH(bool, owner);
+    QFETCH(bool, inspectedBefore);
     if (!owner && ::geteuid() != 0)
         QSKIP("needs root to act as another user");
     QTemporaryDir dir;
@@ -681,14 +713,18 @@ void TestPeModul::accessTimeAskedOnlyWhereAllowed() {
     const pid_t child = owner ? 0 : ::fork();
     QVERIFY(child >= 0);
     if (child == 0) {
+        mz::IMAGE_DOS_HEADER header = Zeroed();
+        if (inspectedBefore && !mz::ReadDosHeader(path, header))
+            ::_exit(15);
         if (!owner &&
             (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0))
             ::_exit(10);
+        if (inspectedBefore && !mz::ReadDosHeader(path, header))
+            ::_exit(16);
         SystemCallsGuard guard;
         mz::Sys().open = &CountingOpen;
         mz::Sys().openat = &CountingOpenAt;
         opens.clear();
-        mz::IMAGE_DOS_HEADER header = Zeroed();
         const bool read = mz::ReadDosHeader(path, header);
         // The layer's own look at /proc aside: the probe and the reopen.
         std::vector<Open> ofFile;

@@ -151,15 +151,14 @@ uid_t EffectiveUser(bool askAgain = false) {
 }
 
 // The kernel lets only the owner (and root) keep the access time untouched;
-// asking for it anyway would cost everyone else a refused open per file. A
-// file that is someone else's by the ids last asked makes us ask again, so
-// that a process that has taken on the owner's id since leaves the time too.
+// asking for it anyway would cost everyone else a refused open per file. The
+// ids are asked once, not per file: again after a fork, when the kernel
+// refuses O_NOATIME (the process has lost the owner's id), and with every
+// new look at the running programs, at most a second apart (it may have
+// taken on the owner's id).
 bool MayKeepAccessTime(const struct stat& status) {
     const uid_t user = EffectiveUser();
-    if (user == 0 || user == status.st_uid)
-        return true;
-    const uid_t now = EffectiveUser(true);
-    return now == 0 || now == status.st_uid;
+    return user == 0 || user == status.st_uid;
 }
 
 // -1 with errno ENOENT when there is no /proc (a bare chroot); -1 with
@@ -361,6 +360,7 @@ int RunningProgramRefusal(const struct stat& status) {
     const std::int64_t now = CoarseNow();
     if (!running.known || now - running.taken >= kRunningFreshFor) {
         running.known = false;
+        EffectiveUser(true);
         if (const int error = ScanRunningPrograms(running.programs); error != 0)
             return error;
         running.taken = now;

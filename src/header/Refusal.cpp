@@ -1,7 +1,5 @@
 #include "Refusal.h"
 
-#include "FileLayer.h"
-
 #include <cerrno>
 #include <iterator>
 #include <utility>
@@ -61,6 +59,62 @@ const Wording kErrorWordings[] = {
     {ETIMEDOUT, "время ожидания истекло"},
     {ENOLCK, "нет свободных блокировок"},
     {EOPNOTSUPP, "операция не поддерживается"},
+    // What network, removable and encrypted file systems and failing disks
+    // answer to an open or a read.
+    {ENOTTY, "устройство не поддерживает эту операцию"},
+    {EFAULT, "неверный адрес в памяти"},
+    {ENOSYS, "функция не поддерживается системой"},
+    {ECANCELED, "операция отменена"},
+    {EDEADLK, "предотвращена взаимная блокировка"},
+    {ERANGE, "значение вне допустимого диапазона"},
+    {EILSEQ, "недопустимая последовательность байтов"},
+    {ENOBUFS, "не хватает места в буфере"},
+    {EBADMSG, "данные повреждены"},
+    {ENODATA, "нет данных"},
+    {EPROTO, "ошибка протокола"},
+    {ENOLINK, "связь разорвана"},
+    {ENOTCONN, "нет соединения с файловой системой"},
+    {ECONNRESET, "соединение сброшено"},
+    {ECONNREFUSED, "в соединении отказано"},
+    {ECONNABORTED, "соединение прервано"},
+    {ENETDOWN, "сеть не работает"},
+    {ENETUNREACH, "сеть недоступна"},
+    {ENETRESET, "сеть сбросила соединение"},
+    {EHOSTDOWN, "узел сети выключен"},
+    {EHOSTUNREACH, "узел сети недоступен"},
+#ifdef ETIME
+    {ETIME, "истёк таймер"},
+#endif
+#ifdef EREMOTEIO
+    {EREMOTEIO, "ошибка ввода-вывода на удалённой стороне"},
+#endif
+#ifdef ECOMM
+    {ECOMM, "ошибка связи при передаче"},
+#endif
+#ifdef EUCLEAN
+    {EUCLEAN, "структура файловой системы повреждена"},
+#endif
+#ifdef ESHUTDOWN
+    {ESHUTDOWN, "передача после отключения невозможна"},
+#endif
+#ifdef EMEDIUMTYPE
+    {EMEDIUMTYPE, "неверный тип носителя"},
+#endif
+#ifdef EBADFD
+    {EBADFD, "дескриптор файла в неверном состоянии"},
+#endif
+#ifdef ENOKEY
+    {ENOKEY, "нет ключа для расшифровки файла"},
+#endif
+#ifdef EKEYEXPIRED
+    {EKEYEXPIRED, "срок действия ключа истёк"},
+#endif
+#ifdef EKEYREVOKED
+    {EKEYREVOKED, "ключ отозван"},
+#endif
+#ifdef EKEYREJECTED
+    {EKEYREJECTED, "ключ отвергнут"},
+#endif
 };
 
 // What each rule of ours says; in the order of Rule.
@@ -104,11 +158,13 @@ const char* StageName(Stage stage) {
     return "open";
 }
 
+// Never the platform's own text, which is English (and "Success" for 0):
+// the number, in Russian words, for whatever the table does not know.
 std::string ErrorText(int error) {
     for (const Wording& wording : kErrorWordings)
         if (wording.error == error)
             return wording.text;
-    return PlatformErrorText(error);
+    return "неизвестная ошибка (номер " + std::to_string(error) + ")";
 }
 
 std::string Reason(const Cause& cause) {

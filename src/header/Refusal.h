@@ -38,9 +38,9 @@ struct Cause {
 // error nor a rule.
 std::string Reason(const Cause& cause);
 
-// The Russian wording for an error number, where we know one; the platform's
-// own otherwise. For failures outside an inspection (an output that cannot be
-// written, a list of names that cannot be read).
+// The Russian wording for an error number; for one we have no words for,
+// the number in a Russian sentence. Also for failures outside an inspection
+// (an output that cannot be written, a list of names that cannot be read).
 std::string ErrorText(int error);
 
 // A failure as the user must see it: the exact message, and why.
