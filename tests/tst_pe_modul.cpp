@@ -359,8 +359,8 @@ void TestPeModul::shortFilesLeaveZeros() {
 namespace {
 
 // The reader refuses `path` at the open (or the read): once through
-// ReadDosHeader, whose box the recorder takes, and once as a value, with the
-// same message, stage and reason.
+// ReadDosHeader, whose box the recorder takes, and once as InspectPath's
+// value, with the same message, stage and reason and no box.
 void CheckRefused(const std::string& path, bool openError, const QString& reason) {
     const std::string message = (openError ? kOpenError : kReadError) + path;
     const mz::Stage stage = openError ? mz::Stage::Open : mz::Stage::Read;
@@ -378,7 +378,10 @@ void CheckRefused(const std::string& path, bool openError, const QString& reason
         QCOMPARE(QString::fromStdString(got.reason()), reason);
         QVERIFY(got.cause.error != 0);
     }
+    // The value shows nothing itself: no box, whoever listens for one.
+    MessageRecorder listener;
     const mz::Inspection inspection = mz::InspectPath(path);
+    QVERIFY(listener.refusals.empty());
     QVERIFY(!inspection.header);
     QVERIFY(!inspection.judgement);
     QVERIFY(inspection.refusal);

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <mutex>
@@ -48,23 +49,11 @@ int SysOpenByHandle(int mount, file_handle* handle, int flags) {
 // The error number that comes nearest to each rule of ours, for those who
 // show numbers (the length error's message, mzdump's JSON).
 int NearestError(Rule rule) {
-    switch (rule) {
-    case Rule::None:
-        return 0;
-    case Rule::NoWriteBit:
-        return EACCES;
-    case Rule::Directory:
-        return EISDIR;
-    case Rule::NamedPipe:
-        return ESPIPE;
-    case Rule::Socket:
-        return ENXIO;
-    case Rule::CharacterDevice:
-        return ENOTBLK;
-    case Rule::NoDescriptorFolder:
-        return EOPNOTSUPP;
-    }
-    return 0;
+    // In the order of Rule.
+    static constexpr int kErrors[] = {0, EACCES, EISDIR, ESPIPE, ENXIO, ENOTBLK, EOPNOTSUPP};
+    static_assert(std::size(kErrors) == static_cast<std::size_t>(Rule::NoDescriptorFolder) + 1,
+                  "an error number for each rule");
+    return kErrors[static_cast<std::size_t>(rule)];
 }
 
 // Only regular files and block devices are ever opened for real: opening a
@@ -517,25 +506,6 @@ FileLength MeasureFileLength(const std::string& path) {
     }
     length.bytes = static_cast<std::int64_t>(end);
     return length;
-}
-
-namespace {
-
-// strerror_r comes as the XSI call, which fills the buffer, or as GNU's,
-// which may return a text of its own; strerror itself is not thread-safe.
-[[maybe_unused]] const char* ErrorTextOf(int result, const char* buffer) {
-    return result == 0 ? buffer : nullptr;
-}
-[[maybe_unused]] const char* ErrorTextOf(const char* result, const char*) {
-    return result;
-}
-
-} // namespace
-
-std::string PlatformErrorText(int error) {
-    char buffer[256] = {};
-    const char* text = ErrorTextOf(::strerror_r(error, buffer, sizeof buffer), buffer);
-    return text ? text : std::string();
 }
 
 } // namespace mz

@@ -1,9 +1,9 @@
 #pragma once
 
 // The one place that knows the operating system: opening a file the way the
-// inspector must, one bounded read from its start, the length as the report
-// must take it, and the system's own wording for an error number. Everything
-// above it is portable C++; each call is safe from several threads at once.
+// inspector must, one bounded read from its start, and the length as the
+// report must take it. Everything above it is portable C++; each call is
+// safe from several threads at once.
 
 #include "Refusal.h"
 
@@ -40,9 +40,5 @@ struct FileLength {
 // Opens `path` under the same rules, takes its length in bytes and closes it.
 // 64-bit, so files of 2 GiB and more report their real length.
 FileLength MeasureFileLength(const std::string& path);
-
-// The system's own wording for an error number that ErrorText has no Russian
-// for.
-std::string PlatformErrorText(int error);
 
 } // namespace mz

@@ -4,6 +4,10 @@
 #include <iterator>
 #include <utility>
 
+// On Windows the file layer reports Linux's error numbers, which the names
+// in the table below then stand for.
+#include "LinuxErrorNumbers.h"
+
 namespace mz {
 
 namespace {
@@ -147,15 +151,10 @@ const char* RuleWording(Rule rule) {
 } // namespace
 
 const char* StageName(Stage stage) {
-    switch (stage) {
-    case Stage::Open:
-        return "open";
-    case Stage::Read:
-        return "read";
-    case Stage::Length:
-        return "length";
-    }
-    return "open";
+    static constexpr const char* kNames[] = {"open", "read", "length"};
+    static_assert(std::size(kNames) == static_cast<std::size_t>(Stage::Length) + 1,
+                  "a name for each stage");
+    return kNames[static_cast<std::size_t>(stage)];
 }
 
 // Never the platform's own text, which is English (and "Success" for 0):

@@ -3,6 +3,7 @@
 #include "Inspection.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace mz {
 
@@ -20,35 +21,34 @@ void AppendHexDigits(std::string& text, std::uint32_t value, int digits) {
         text += reversed[--count];
 }
 
+namespace {
+
+// What each verdict says in the report and is called in mzdump's JSON; in
+// the order of Verdict.
+struct VerdictTexts {
+    const char* line;
+    const char* name;
+};
+constexpr VerdictTexts kVerdicts[] = {
+    {kNotExecutableLine, "not-exe"},
+    {kDosLine, "dos"},
+    {kWindowsLine, "windows"},
+};
+static_assert(std::size(kVerdicts) == static_cast<std::size_t>(Verdict::Windows) + 1,
+              "texts for each verdict");
+
+const VerdictTexts& TextsOf(Verdict verdict) {
+    return kVerdicts[static_cast<std::size_t>(verdict)];
+}
+
+} // namespace
+
 const char* VerdictLine(Verdict verdict) {
-    switch (verdict) {
-    case Verdict::NotExecutable:
-        return kNotExecutableLine;
-    case Verdict::Dos:
-        return kDosLine;
-    case Verdict::Windows:
-        return kWindowsLine;
-    }
-    return kNotExecutableLine;
+    return TextsOf(verdict).line;
 }
 
 const char* VerdictName(Verdict verdict) {
-    switch (verdict) {
-    case Verdict::NotExecutable:
-        return "not-exe";
-    case Verdict::Dos:
-        return "dos";
-    case Verdict::Windows:
-        return "windows";
-    }
-    return "not-exe";
-}
-
-Judgement JudgeHeader(const IMAGE_DOS_HEADER& header, const std::string& path) {
-    const Inspection judged = InspectHeader(header, path);
-    if (judged.refusal)
-        throw FileIOError(*judged.refusal);
-    return *judged.judgement;
+    return TextsOf(verdict).name;
 }
 
 void ReportHeader(const IMAGE_DOS_HEADER& header, const std::string& path, LineList& lines) {

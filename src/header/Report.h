@@ -42,22 +42,20 @@ struct Judgement {
     std::int64_t length = 0;
 };
 
-// The verdict on a header read from `path`, measuring the file where the
-// verdict needs its length; may throw FileIOError. The report is built on it,
-// so every front end judges with the same code.
-Judgement JudgeHeader(const IMAGE_DOS_HEADER& header, const std::string& path);
-
 // Appends `value` as uppercase hexadecimal, zero-padded to at least `digits`.
 void AppendHexDigits(std::string& text, std::uint32_t value, int digits);
 
-// Appends the 21 field lines, an empty line and the verdict. Where the verdict
-// needs the file's length it measures `path` and may throw FileIOError; the
-// lines appended before that stay appended.
+// The report as the window's handler runs it after ReadDosHeader: the 21
+// field lines, an empty line and the verdict (InspectHeader and
+// AppendReport). Where the verdict needs the file's length it measures
+// `path`, and a failure there throws FileIOError after the lines before it
+// are appended.
 void ReportHeader(const IMAGE_DOS_HEADER& header, const std::string& path, LineList& lines);
 
-// What a front end does once it knows the path: read the header and report
-// it, or say that the reader failed. True when the report was written; may
-// throw FileIOError like ReportHeader.
+// ReadDosHeader, with its box, and ReportHeader, or the reader's failure
+// line. True when the report was written; may throw FileIOError like
+// ReportHeader. For the benchmarks that time the handler's own path; front
+// ends present InspectPath's value instead.
 bool InspectFile(const std::string& path, LineList& lines);
 
 } // namespace mz
