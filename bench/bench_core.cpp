@@ -1,7 +1,7 @@
 // The header core on one file in the page cache, beside the bare system calls
 // that the same work needs.
 
-#include "Report.h"
+#include "Inspection.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,10 +39,10 @@ void BareSystemCalls(benchmark::State& state) {
     unsigned char buffer[64];
     long failures = 0;
     for (auto _ : state) {
-        int fd = open(path.c_str(), O_RDWR);
+        int fd = open(path.c_str(), O_RDONLY);
         failures += read(fd, buffer, sizeof buffer) != sizeof buffer;
         close(fd);
-        fd = open(path.c_str(), O_RDWR);
+        fd = open(path.c_str(), O_RDONLY);
         failures += lseek(fd, 0, SEEK_END) != kSampleSize;
         close(fd);
     }
@@ -52,14 +52,19 @@ void BareSystemCalls(benchmark::State& state) {
 BENCHMARK(BareSystemCalls);
 
 // The same work as the core must do it so that no FIFO, socket or device is
-// ever opened: reach the file through O_PATH, check its kind, reopen that
-// very inode through /proc/self/fd. The floor for any reader that keeps
-// that promise.
+// ever opened and nothing is opened for writing: reach the file through
+// O_PATH, check its kind and whether it could be written, reopen that very
+// inode read-only through /proc/self/fd. The running programs are looked up
+// once a second, so one file in the page cache pays nothing for them here.
+// The floor for any reader that keeps those promises.
 int ReopenChecked(const std::string& path, int folder, struct stat& status) {
     const int probe = open(path.c_str(), O_PATH | O_CLOEXEC);
     fstat(probe, &status);
-    const std::string name = std::to_string(probe);
-    const int fd = openat(folder, name.c_str(), O_RDWR | O_NOATIME | O_CLOEXEC);
+    int fd = -1;
+    if (faccessat(probe, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0) {
+        const std::string name = std::to_string(probe);
+        fd = openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOATIME | O_CLOEXEC);
+    }
     close(probe);
     return fd;
 }
@@ -90,7 +95,9 @@ void ReadDosHeaderAndReport(benchmark::State& state) {
     long failures = 0;
     for (auto _ : state) {
         lines.lines.clear();
-        failures += !mz::InspectFile(path, lines) || lines.lines.size() != 23 + 2;
+        const mz::Inspection inspection = mz::InspectPath(path);
+        mz::AppendReport(inspection, lines);
+        failures += inspection.refusal.has_value() || lines.lines.size() != 23 + 2;
     }
     if (failures != 0)
         state.SkipWithError("the sample did not give a full report");

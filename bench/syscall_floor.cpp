@@ -1,15 +1,25 @@
-// The least a header inspector must do per file, as one process over many
-// files: open, read 64 bytes, close; and where the three verdict fields ask
-// for the length, open, size, close. One short line per file goes to standard
-// output so that the benchmark can check that every file was done.
+// The least a header inspector that never opens for writing must do per
+// file, as one process over many files: reach the file through an O_PATH
+// probe, check its kind and whether this process could write it (the access
+// check, and the running programs, looked up once a second at most), reopen
+// that very inode read-only through /proc/self/fd, read 64 bytes, close; and
+// where the three verdict fields ask for the length, the same again with the
+// size instead of the read. One short line per file goes to standard output
+// so that the benchmark can check that every file was done.
 //   syscall_floor FILE...
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -24,33 +34,84 @@ bool NeedsLength(const unsigned char* header) {
     return Word(header, 0) == 0x5A4D && Word(header, 24) >= 0x40 && lfanew >= 0x40;
 }
 
+// The executables of the visible processes, taken again once a second.
+std::vector<std::pair<dev_t, ino_t>> programs;
+std::int64_t taken = -1;
+
+bool Running(const struct stat& status) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    const std::int64_t at = std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    if (taken < 0 || at - taken >= 1000000000) {
+        programs.clear();
+        const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* entries = proc >= 0 ? fdopendir(proc) : nullptr;
+        while (const dirent* entry = entries ? readdir(entries) : nullptr) {
+            if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
+                continue;
+            char name[sizeof entry->d_name + 8];
+            std::snprintf(name, sizeof name, "%s/exe", entry->d_name);
+            struct stat program {};
+            if (fstatat(proc, name, &program, 0) == 0)
+                programs.emplace_back(program.st_dev, program.st_ino);
+        }
+        if (entries)
+            closedir(entries);
+        std::sort(programs.begin(), programs.end());
+        taken = at;
+    }
+    return std::binary_search(programs.begin(), programs.end(),
+                              std::make_pair(status.st_dev, status.st_ino));
+}
+
+// Probe, kind, write checks, read-only reopen of the probed inode. -1 when
+// any of it fails or refuses.
+int OpenChecked(const char* path, int folder, uid_t user, struct stat& status) {
+    const int probe = open(path, O_PATH | O_CLOEXEC);
+    if (probe < 0)
+        return -1;
+    int fd = -1;
+    if (fstat(probe, &status) == 0 && S_ISREG(status.st_mode) &&
+        (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+        faccessat(probe, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0 && !Running(status)) {
+        char name[16] = {};
+        std::to_chars(name, name + sizeof name - 1, probe);
+        // O_NOATIME where the kernel grants it: the owner's own or root's.
+        const bool keepTime = user == 0 || user == status.st_uid;
+        fd = openat(folder, name,
+                    O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (keepTime ? O_NOATIME : 0));
+    }
+    close(probe);
+    return fd;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    const int folder = open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const uid_t user = geteuid();
     int failed = 0;
     for (int i = 1; i < argc; ++i) {
         unsigned char header[64] = {};
-        int fd = ::open(argv[i], O_RDWR);
-        if (fd < 0 || ::read(fd, header, sizeof header) < 0) {
+        struct stat status {};
+        int fd = OpenChecked(argv[i], folder, user, status);
+        if (fd < 0 || read(fd, header, sizeof header) < 0) {
             ++failed;
             if (fd >= 0)
-                ::close(fd);
+                close(fd);
             continue;
         }
-        ::close(fd);
+        close(fd);
         long long length = -1;
         if (NeedsLength(header)) {
-            struct stat status;
-            fd = ::open(argv[i], O_RDWR);
-            if (fd < 0 || ::fstat(fd, &status) != 0) {
+            fd = OpenChecked(argv[i], folder, user, status);
+            if (fd < 0) {
                 ++failed;
-                if (fd >= 0)
-                    ::close(fd);
                 continue;
             }
-            ::close(fd);
+            close(fd);
             length = status.st_size;
         }
         std::printf("%lld\n", length);

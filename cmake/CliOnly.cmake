@@ -1,5 +1,11 @@
 # What a build of only the core and mzdump needs besides them.
 
+# mingw-w64 keeps the run-time of the stack protector and of
+# _FORTIFY_SOURCE's checked calls in a library of its own.
+if(WIN32 AND NOT MZVIEW_SANITIZE)
+    link_libraries(ssp)
+endif()
+
 # nlohmann-json is one header directory. A cross build must not search the
 # build machine's /usr/include (its C library headers would shadow the
 # target's), so the directory is copied into the build tree and offered as the
@@ -37,4 +43,11 @@ endif()
     write_basic_package_version_file(${dependencies}/nlohmann_json/nlohmann_jsonConfigVersion.cmake
         VERSION ${version} COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
     set(nlohmann_json_DIR ${dependencies}/nlohmann_json CACHE PATH "nlohmann-json's config" FORCE)
+endif()
+
+if(WIN32)
+    # The Windows program that the suite under wine runs beside mzdump.exe.
+    add_subdirectory(${CMAKE_SOURCE_DIR}/tests/windows ${CMAKE_BINARY_DIR}/tests/windows)
+    # The release's zip file.
+    include(${CMAKE_SOURCE_DIR}/packaging/windows/Zip.cmake)
 endif()

@@ -13,7 +13,13 @@ namespace {
 constexpr std::size_t kChunk = 1 << 16;
 }
 
+#ifdef _WIN32
+// Linux's bound, so that both refuse the same names: mingw-w64's PATH_MAX is
+// the old MAX_PATH (260), which the file layer's wide names are not held to.
+const std::size_t NameList::kHeld = 4096;
+#else
 const std::size_t NameList::kHeld = PATH_MAX;
+#endif
 
 NameList::NameList(int handle, std::function<void()> beforeWait)
     : handle_(handle), beforeWait_(std::move(beforeWait)) {}

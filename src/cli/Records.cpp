@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 
+// Windows: the refusal's number as Linux gives it.
+#include "LinuxErrorNumbers.h"
+
 namespace mzdump {
 
 namespace {

@@ -7,6 +7,9 @@
 #include "Pipeline.h"
 #include "Refusal.h"
 #include "System.h"
+#ifdef _WIN32
+#include "Arguments_windows.h"
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -100,7 +103,10 @@ const option* OptionWithValue(int value) {
 
 // getopt_long's complaint about `argument`, in Russian.
 int OptionError(int result, const char* argument) {
-    if (result == ':') {
+    // mingw-w64's getopt_long (a BSD one) answers ':' for "--json=1" too,
+    // where glibc's answers '?'.
+    const option* known = OptionWithValue(optopt);
+    if (result == ':' && !(known && known->has_arg == no_argument)) {
         if (optopt == kList)
             return UsageError("параметру --files0-from нужно имя списка");
         if (optopt == kJobs)
@@ -109,7 +115,7 @@ int OptionError(int result, const char* argument) {
     }
     if (std::strncmp(argument, "--", 2) != 0) // a short option
         return UsageError(std::string("неизвестный параметр -") + static_cast<char>(optopt));
-    if (const option* known = OptionWithValue(optopt))
+    if (known)
         return UsageError(std::string("параметру --") + known->name + " не нужен аргумент");
     const std::string given(argument + 2, std::strcspn(argument + 2, "="));
     std::string candidates;
@@ -187,8 +193,13 @@ void InspectList(const std::string& list, Pipeline& files, Output& out) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef _WIN32
+    // The names as typed, rather than as the console's code page holds them.
+    mzcli::Utf8Arguments(argc, argv);
+#else
     // A closed pipe shows as EPIPE from write, which ends the run quietly.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
 
     Options options;
     if (const std::optional<int> code = ParseArguments(argc, argv, options))

@@ -4,6 +4,10 @@
 #include <iterator>
 #include <utility>
 
+// On Windows the file layer reports Linux's error numbers, which the names
+// in the table below then stand for.
+#include "LinuxErrorNumbers.h"
+
 namespace mz {
 
 namespace {
