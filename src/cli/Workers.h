@@ -11,6 +11,7 @@
 #include "Records.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,15 @@ public:
     bool Start(unsigned count, bool json);
     ~Workers();
 
-    // Adds a name to a block being made.
-    static void AddName(std::string& block, const std::string& name, std::size_t length);
+    // A name in a block: its held size and whole length, then its bytes.
+    struct NameHeader {
+        std::uint64_t size, length;
+    };
+    static void AddName(std::string& block, const std::string& name, std::size_t length) {
+        const NameHeader header = {name.size(), length};
+        block.append(reinterpret_cast<const char*>(&header), sizeof header);
+        block += name;
+    }
     // False when the worker has died.
     bool SendBlock(unsigned worker, const std::string& block);
     // The result of the oldest name sent to `worker` and not yet received;

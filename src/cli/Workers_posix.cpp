@@ -31,10 +31,7 @@ bool WriteFull(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-// A name: its held size and whole length, then its bytes.
-struct NameHeader {
-    std::uint64_t size, length;
-};
+using NameHeader = Workers::NameHeader;
 // A result: the sizes of its record and its error line, whether complete.
 struct ResultHeader {
     std::uint32_t record, error, complete;
@@ -143,12 +140,6 @@ Workers::~Workers() {
         while (::waitpid(static_cast<pid_t>(worker.process), &status, 0) < 0 && errno == EINTR) {
         }
     }
-}
-
-void Workers::AddName(std::string& block, const std::string& name, std::size_t length) {
-    const NameHeader header = {name.size(), length};
-    block.append(reinterpret_cast<const char*>(&header), sizeof header);
-    block += name;
 }
 
 bool Workers::SendBlock(unsigned worker, const std::string& block) {
