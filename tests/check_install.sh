@@ -70,7 +70,7 @@ done
 entry="$work/usr/share/applications/$id.desktop"
 desktop-file-validate "$entry" || fail "desktop-file-validate refused the entry"
 grep -qx 'Categories=Development;' "$entry" || fail "entry not in Development"
-grep -qx 'Exec=mzview' "$entry" || fail "entry passes arguments"
+grep -qx 'Exec=mzview %F' "$entry" || fail "entry does not pass the files it is given"
 grep -qx 'Icon=mzview' "$entry" || fail "entry names another icon than the window's"
 grep -q '^Name=.*заголовок' "$entry" && grep -q '^Comment=.*заголовка' "$entry" ||
     fail "entry's Name and Comment are not Russian"

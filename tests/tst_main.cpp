@@ -6,6 +6,7 @@
 #include "Main.h"
 #include "ModalDriver.h"
 #include "Report.h"
+#include "StartUp.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -105,6 +107,9 @@ private slots:
     void accessibleNames_data();
     void accessibleNames();
     void wholeJobFromTheKeyboard();
+    void namedFilesAsADrop();
+    void programsCommandLine_data();
+    void programsCommandLine();
 
 private:
     std::unique_ptr<TForm1> form;
@@ -792,6 +797,25 @@ void TestMain::cancelledDropCountsTheRest() {
     QVERIFY2(match.hasMatch(), qPrintable(progress->labelText()));
     QVERIFY(match.captured(1).toInt() > 0);
     QCOMPARE(progress->maximum(), 400);
+    // Over the window, with its whole frame on the screen; under a window
+    // manager, framed. Wayland leaves a window's place to the compositor.
+    if (!QGuiApplication::platformName().startsWith("wayland")) {
+        const QRect available = form->screen()->availableGeometry();
+        if (QGuiApplication::platformName() == "xcb")
+            QTRY_VERIFY(progress->frameGeometry().top() < progress->geometry().top());
+        const QRect frame = progress->frameGeometry();
+        QVERIFY2(available.contains(frame), qPrintable(QString("%1,%2 %3x%4")
+                                                           .arg(frame.x())
+                                                           .arg(frame.y())
+                                                           .arg(frame.width())
+                                                           .arg(frame.height())));
+        const QPoint offset = frame.center() - form->frameGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 4,
+                 qPrintable(QString("%1,%2").arg(offset.x()).arg(offset.y())));
+        const QSize first = frame.size();
+        QTest::qWait(200); // its count grows; it does not
+        QCOMPARE(progress->frameGeometry().size(), first);
+    }
     if (escape) {
         QTest::keyClick(progress, Qt::Key_Escape);
     } else {
@@ -1132,6 +1156,127 @@ void TestMain::wholeJobFromTheKeyboard() {
     QCOMPARE(QApplication::focusWidget(), form->Button4);
     QTest::keyClick(form->Button4, Qt::Key_Space);
     QCOMPARE(form->RichEdit1->toPlainText(), QString());
+}
+
+// "Open with": the names on the command line, as main() hands them to the
+// window, give what a drop of the same files gives, box for box.
+void TestMain::namedFilesAsADrop() {
+    QTemporaryDir folder;
+    const QByteArray base = QFile::encodeName(folder.path()) + '/';
+    const QString win =
+        QString::fromStdString(WriteFile(folder, "win.exe", MzHeader(0x40, 0x80), 4096));
+    WriteFile(folder, "-dos.exe", "MZ");
+    QVERIFY(QDir(folder.path()).mkdir("папка"));
+    const QByteArray odd = base + "a\xe9"
+                                  "b.exe"; // Latin-1 é: not UTF-8
+    const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "MZ", 2), ssize_t(2));
+    ::close(fd);
+    const auto removeOdd = qScopeGuard([&] { ::unlink(odd.constData()); });
+
+    QMimeData data;
+    data.setData("text/uri-list", QUrl::fromLocalFile(win).toEncoded() + "\r\n" +
+                                      QUrl::fromLocalFile(folder.filePath("-dos.exe")).toEncoded() +
+                                      "\r\nfile://" + odd.toPercentEncoding("/") + "\r\n" +
+                                      QUrl::fromLocalFile(folder.filePath("папка")).toEncoded() +
+                                      "\r\n");
+    QString dropped, label;
+    {
+        BoxCounter boxes;
+        QVERIFY(DragAndDrop(*form, QPoint(250, 250), data).dropAccepted);
+        QTRY_COMPARE(ChosenLines(PaneLinesOf(*form)).size(), 4);
+        QTRY_COMPARE(boxes.boxes, 1); // the folder's
+        dropped = form->RichEdit1->toPlainText();
+        label = form->LabelInputFile->text();
+    }
+    form->Button4->click();
+
+    // Relative names from the working folder, a Qt option set aside for Qt,
+    // and a name that looks like an option after "--".
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    QByteArray program("mzview"), style("-style"), fusion("fusion"),
+        winName = QFile::encodeName(win), end("--"), dos("-dos.exe"),
+        oddName("a\xe9"
+                "b.exe"),
+        sub("папка");
+    char* argv[] = {program.data(), style.data(), fusion.data(),  winName.data(),
+                    end.data(),     dos.data(),   oddName.data(), sub.data()};
+    const CommandLine line = ReadCommandLine(8, argv);
+    QVERIFY(!line.exitStatus);
+    QCOMPARE(line.qtArguments.size(), std::size_t(4));
+    QCOMPARE(QByteArray(line.qtArguments[1]), QByteArray("-style"));
+    QCOMPARE(QByteArray(line.qtArguments[2]), QByteArray("fusion"));
+    QCOMPARE(line.qtArguments[3], nullptr);
+    std::vector<FileName> files;
+    for (const std::string& name : line.files)
+        files.push_back(NameOfBytes(AbsoluteName(name)));
+    BoxCounter namedBoxes;
+    form->InspectNamedFiles(std::move(files));
+    QTRY_COMPARE(ChosenLines(PaneLinesOf(*form)).size(), 4);
+    QTRY_COMPARE(namedBoxes.boxes, 1);
+    QCOMPARE(namedBoxes.withCheckBox, 1);
+    QCOMPARE(form->RichEdit1->toPlainText(), dropped);
+    QCOMPARE(form->LabelInputFile->text(), label);
+    QCOMPARE(ChosenLines(PaneLinesOf(*form)).mid(1, 2),
+             QStringList({folder.path() + "/-dos.exe", folder.path() + "/a\uFFFDb.exe"}));
+}
+
+void TestMain::programsCommandLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("display"); // "none", or DISPLAY's value
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out"); // the start of standard output
+    QTest::addColumn<QString>("err");
+    const QString usage = "mzview: Подробнее: mzview --help\n";
+    QTest::newRow("--help") << QStringList{"--help"} << "none" << 0
+                            << "Использование: mzview [ПАРАМЕТР]... [--] [ФАЙЛ]...\n"
+                            << "";
+    QTest::newRow("-h, with a file")
+        << QStringList{"a.exe", "-h"} << "none" << 0 << "Использование: mzview"
+        << "";
+    QTest::newRow("--vers") << QStringList{"--vers"} << "none" << 0
+                            << "mzview " MZVIEW_VERSION "\nCopyright (C) 2026 The mzview authors\n"
+                            << "";
+    QTest::newRow("unknown long option") << QStringList{"--verbose"} << "none" << 2 << ""
+                                         << "mzview: неизвестный параметр --verbose\n" + usage;
+    QTest::newRow("unknown short option") << QStringList{"-x", "a.exe"} << "none" << 2 << ""
+                                          << "mzview: неизвестный параметр -x\n" + usage;
+    QTest::newRow("a value for --help") << QStringList{"--help=1"} << "none" << 2 << ""
+                                        << "mzview: параметру --help не нужен аргумент\n" + usage;
+    QTest::newRow("no display") << QStringList{"a.exe"} << "none" << 1 << ""
+                                << "mzview: нет дисплея: не задан ни DISPLAY, ни "
+                                   "WAYLAND_DISPLAY, окно открыть негде\n";
+    QTest::newRow("a display that is not there")
+        << QStringList{} << ":9731" << 1 << ""
+        << "mzview: не удалось подключиться к дисплею (DISPLAY=:9731), окно открыть негде\n";
+}
+
+void TestMain::programsCommandLine() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, display);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(name);
+    if (display != "none")
+        environment.insert("DISPLAY", display);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(MZVIEW_PATH, arguments);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+    const QString stdOut = QString::fromUtf8(program.readAllStandardOutput());
+    if (out.isEmpty())
+        QCOMPARE(stdOut, QString());
+    else
+        QVERIFY2(stdOut.startsWith(out), qPrintable(stdOut));
+    QCOMPARE(QString::fromUtf8(program.readAllStandardError()), err);
 }
 
 QTEST_MAIN(TestMain)

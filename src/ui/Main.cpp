@@ -222,6 +222,14 @@ void TForm1::dropEvent(QDropEvent* event) {
     drops_->AddDrop(std::move(files));
 }
 
+namespace {
+
+QString ProgressText(int done, int total) {
+    return QString("Проверено файлов: %1 из %2").arg(done).arg(total);
+}
+
+} // namespace
+
 void TForm1::ShowProgress(int done, int total) {
     if (!progress_) {
         progress_ = new QProgressDialog(this);
@@ -237,10 +245,31 @@ void TForm1::ShowProgress(int done, int total) {
         // the active window: both stop the drop.
         connect(progress_, &QProgressDialog::canceled, drops_, &DropQueue::CancelDrop);
         connect(progress_, &QDialog::rejected, drops_, &DropQueue::CancelDrop);
+        // Sized for the longest count it will show, so that it does not grow
+        // once the window manager has placed it, and placed by us: left to
+        // itself, Qt centres it with a guess at the frame taken while the
+        // window's own frame may not be known, and sizes it only after.
+        progress_->setLabelText(ProgressText(total, total));
+        progress_->adjustSize();
+        progress_->setMinimumSize(progress_->size());
+        progress_->move(CentredOverWindow(progress_->size()));
         progress_->show();
     }
-    progress_->setLabelText(QString("Проверено файлов: %1 из %2").arg(done).arg(total));
+    progress_->setLabelText(ProgressText(done, total));
     progress_->setValue(done);
+}
+
+// Where a window of `size` goes so that its frame, taken to be as wide as
+// this window's, is centred over this window's frame and lies wholly on the
+// screen, title bar included.
+QPoint TForm1::CentredOverWindow(const QSize& size) const {
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    QRect placed(QPoint(), size.grownBy(frame));
+    placed.moveCenter(outer.center());
+    return FramePositionOnScreen(placed, screen()->availableGeometry());
 }
 
 void TForm1::EndDrop(int left) {

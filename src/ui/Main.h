@@ -82,6 +82,7 @@ private:
     bool Tell(const Notice& notice, bool several, bool silenced);
     void SetCurrentFile(const FileName& file);
     void ShowProgress(int done, int total);
+    QPoint CentredOverWindow(const QSize& size) const;
     void EndDrop(int left);
     void KeepOnScreen();
     void ClearPaneAndLabel();
