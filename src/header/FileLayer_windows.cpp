@@ -200,9 +200,4 @@ FileLength MeasureFileLength(const std::string& path) {
     return length;
 }
 
-// In Russian, as every text of ours: Windows would answer in its own language.
-std::string PlatformErrorText(int error) {
-    return "системная ошибка " + std::to_string(error);
-}
-
 } // namespace mz
