@@ -288,7 +288,7 @@ def run_suite(runner, helper, corpus, env, running):
                   else [f"got {show(windows[1])}"])
 
     # A list of names read as bytes: a CR or LF inside a name stays in it.
-    names = ["win.exe", "日本語のファイル.exe", "папка", "line\r\nbreak.exe", "cr\r", "nope.exe"]
+    names = ["win.exe", "日本語のファイル.exe", "папка", "line\r\nbreak.exe", "cr\r", "", "nope.exe"]
     listing = b"\0".join(n.encode() for n in names) + b"\0"
     with open(os.path.join(corpus, "list"), "wb") as f:
         f.write(listing)
