@@ -427,7 +427,7 @@ void TestPeModul::refusals() {
     if (kind == Refused::Missing)
         QVERIFY(!QFileInfo::exists(name.path()));
     if (kind == Refused::BrokenLink)
-        QVERIFY(!QFileInfo::exists(dir.filePath("nowhere.exe")));
+        QVERIFY(!QFileInfo::exists(dir.filePath("nowhere-refused.exe")));
 }
 
 void TestPeModul::refusedByTheSystem_data() {
