@@ -288,7 +288,7 @@ def run_suite(runner, helper, corpus, env, running):
                   else [f"got {show(windows[1])}"])
 
     # A list of names read as bytes: a CR or LF inside a name stays in it.
-    names = ["win.exe", "日本語のファイル.exe", "папка", "line\r\nbreak.exe", "cr\r", "nope.exe"]
+    names = ["win.exe", "日本語のファイル.exe", "папка", "line\r\nbreak.exe", "cr\r", "", "nope.exe"]
     listing = b"\0".join(n.encode() for n in names) + b"\0"
     with open(os.path.join(corpus, "list"), "wb") as f:
         f.write(listing)
@@ -316,6 +316,19 @@ def run_suite(runner, helper, corpus, env, running):
         os.remove(path)
     runner.result("json to a file", [] if outputs[0] == outputs[1] and outputs[0] else
                   ["the files differ"])
+
+    # A reader that closes the pipe early (| head) ends the run quietly.
+    closed = []
+    for command in ([runner.linux], [runner.wine, runner.exe]):
+        process = subprocess.Popen(command + ["--json"] + ["win.exe"] * 2000, cwd=corpus, env=env,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        process.stdout.read(10)
+        process.stdout.close()
+        closed.append((process.wait(timeout=TIMEOUT), after_program_name(process.stderr.read())))
+        process.stderr.close()
+    runner.result("reader closes the pipe", [] if closed[0] == closed[1] and closed[0][0] == 1
+                  else [f"Linux {closed[0]!r}, Windows {closed[1]!r}"])
 
     # The command line itself.
     for arguments in (["--help"], ["--version"], ["--bogus"], ["--vers"], ["--he"],
