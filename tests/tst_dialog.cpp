@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <QUrl>
 
 #include <fcntl.h>
@@ -61,6 +63,55 @@ bool SetTimes(const QString& path, time_t accessed, time_t modified) {
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
+// The texts of the dialog's list that its columns cut short, once the
+// folder it shows has been listed with its types; "not listed" if it never was.
+QStringList CutTexts(QFileDialog* dialog) {
+    QTreeView* view = DetailView(dialog);
+    QElapsedTimer clock;
+    clock.start();
+    QAbstractItemModel* model = view->model();
+    const auto listed = [&] {
+        const QModelIndex root = view->rootIndex();
+        const int rows = model->rowCount(root);
+        for (int row = 0; row < rows; ++row)
+            if (model->index(row, 2, root).data().toString().isEmpty())
+                return false;
+        return rows > 0;
+    };
+    while (!listed() && clock.elapsed() < 10000)
+        QTest::qWait(10);
+    if (!listed())
+        return {"not listed"};
+    QTest::qWait(100); // as the user looks, once what came has been laid out
+    const QModelIndex root = view->rootIndex();
+    const QFontMetrics metrics(view->font());
+    QStringList cut;
+    for (int row = 0; row < model->rowCount(root); ++row) {
+        for (int column = 0; column < 4; ++column) {
+            const QString text = model->index(row, column, root).data().toString();
+            const int room =
+                view->columnWidth(column) - (column == 0 ? view->iconSize().width() : 0);
+            if (metrics.horizontalAdvance(text) > room)
+                cut << text;
+        }
+    }
+    int total = 0;
+    for (int column = 0; column < 4; ++column)
+        total += view->columnWidth(column);
+    if (total > view->viewport()->width())
+        cut << "a column out of view";
+    return cut;
+}
+
+// Types `text` into the dialog's name field and presses Enter, as a user.
+void TypeAndEnter(QFileDialog* dialog, const QString& text) {
+    QApplication::setActiveWindow(dialog);
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    name->setFocus();
+    name->setText(text);
+    QTest::keyClick(name, Qt::Key_Return);
+}
+
 time_t AccessTime(const QString& path) {
     struct stat status {};
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_atime : -1;
@@ -78,6 +129,8 @@ private slots:
 
     void opensLargeEnoughAndKeepsItsSize();
     void columnsShowTheirTextsWhole();
+    void columnsWholeAfterAnyPath_data();
+    void columnsWholeAfterAnyPath();
     void russianSizes_data();
     void russianSizes();
     void russianListWhateverTheLocale();
@@ -86,6 +139,8 @@ private slots:
     void noEnglishLeft();
     void fileAddressesAreLocalPaths_data();
     void fileAddressesAreLocalPaths();
+    void typedNameIsTheNameInspected_data();
+    void typedNameIsTheNameInspected();
     void listingOpensNoFile_data();
     void listingOpensNoFile();
     void noSettingsReadOrWritten();
@@ -108,6 +163,9 @@ void TestDialog::init() {
 }
 
 void TestDialog::cleanup() {
+    // A waiter for a dialog or box that never came would act on the next
+    // test's.
+    qDeleteAll(qApp->findChildren<QTimer*>(Qt::FindDirectChildrenOnly));
     Form1 = nullptr;
     form.reset();
 }
@@ -145,6 +203,7 @@ void TestDialog::columnsShowTheirTextsWhole() {
         const auto entries = ListedEntries(dialog, folder.path(), 3);
         if (entries.size() != 3)
             cut << "the folder was not listed";
+        QTest::qWait(100); // as the user looks, once what came has been laid out
         QTreeView* view = DetailView(dialog);
         const QFontMetrics metrics(view->font());
         for (const auto& [name, entry] : entries) {
@@ -167,6 +226,62 @@ void TestDialog::columnsShowTheirTextsWhole() {
     });
     form->Button3->click();
     QVERIFY(*done);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+}
+
+void TestDialog::columnsWholeAfterAnyPath_data() {
+    QTest::addColumn<QString>("path"); // how the user went, see below
+    QTest::newRow("an empty folder typed, then the folder") << "empty";
+    QTest::newRow("a typed FIFO chosen, reopened, Up") << "fifo";
+    QTest::newRow("/dev/null chosen, reopened, Up") << "/dev/null";
+}
+
+void TestDialog::columnsWholeAfterAnyPath() {
+    QFETCH(QString, path);
+    QTemporaryDir folder;
+    WriteFile(folder, "Мой установщик с длинным именем.exe", MzHeader(0x40, 0x80), 66000);
+    WriteFile(folder, "e.exe", "MZ");
+    QVERIFY(QDir(folder.path()).mkdir("sub"));
+    QVERIFY(QDir(folder.path()).mkdir("empty"));
+    const QString fifo = folder.filePath("sub/pipe.exe");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
+    // The typed FIFO's folder, which Up leaves for the folder of the files.
+    form->OpenDialog().setDirectory(folder.filePath(path == "empty" ? "" : "sub"));
+    QStringList cut;
+    QString shown;
+    if (path == "empty") {
+        auto done = WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+            TypeAndEnter(dialog, folder.filePath("empty")); // goes in, stays open
+            QTest::qWait(300);
+            TypeAndEnter(dialog, folder.path());
+            cut = CutTexts(dialog);
+            shown = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        form->Button3->click();
+        QVERIFY(*done);
+        QCOMPARE(shown, folder.path());
+    } else {
+        const QString chosen = path == "fifo" ? fifo : path;
+        auto done =
+            WhenModal<QFileDialog>([&](QFileDialog* dialog) { TypeAndEnter(dialog, chosen); });
+        auto refused = DismissBox();
+        form->Button3->click();
+        QVERIFY(*done);
+        QVERIFY(*refused);
+        QString parent;
+        done = WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+            QTest::qWait(200);
+            parent = QFileInfo(dialog->directory().absolutePath()).absolutePath();
+            dialog->findChild<QAbstractButton*>("toParentButton")->click();
+            cut = CutTexts(dialog);
+            shown = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        form->Button3->click();
+        QVERIFY(*done);
+        QCOMPARE(shown, parent);
+    }
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
 }
 
@@ -329,6 +444,58 @@ void TestDialog::fileAddressesAreLocalPaths() {
     QCOMPARE(form->OpenDialog().selectedFiles(), paths);
     QCOMPARE(form->RichEdit1->toPlainText().split('\n').value(0), "Выбрали файл - " + paths[0]);
     QVERIFY(!*refused);
+}
+
+void TestDialog::typedNameIsTheNameInspected_data() {
+    QTest::addColumn<QString>("typed");  // %1: the test folder as a URL path
+    QTest::addColumn<QString>("chosen"); // in the folder; empty when boxed
+    QTest::addColumn<QString>("box");    // %1: the folder; empty when none
+    // The row with a box first: a waiter for a box that never came stays
+    // about for a while.
+    QTest::newRow("an address with a NUL byte")
+        << "file://%1/a.exe%00other.exe"
+        << ""
+        << "ReadDosHeader.Ошибка открытия файла %1/a.exe\u2400other.exe\n"
+           "Причина: в имени файла есть нулевой байт";
+    QTest::newRow("a name beginning with file:") << "file:a.exe"
+                                                 << "file:a.exe"
+                                                 << "";
+}
+
+void TestDialog::typedNameIsTheNameInspected() {
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    QFETCH(QString, box);
+    QTemporaryDir folder;
+    // The same header in both, so that only the name tells them apart.
+    WriteFile(folder, "a.exe", MzHeader(0x40, 0x80), 512);
+    WriteFile(folder, "file:a.exe", MzHeader(0x40, 0x80), 512);
+    WriteFile(folder, "other.exe", MzHeader(0x40, 0x80), 512);
+    form->OpenDialog().setDirectory(folder.path());
+    const QString address = QString::fromLatin1(
+        QUrl::fromLocalFile(folder.path()).toEncoded(QUrl::RemoveScheme).mid(2));
+    auto stayedUp = std::make_shared<bool>(false);
+    auto done = AnswerDialogOrCancel(QString(typed).replace("%1", address), stayedUp);
+    QString boxText;
+    auto boxed = WhenModal<QMessageBox>([&](QMessageBox* shown) {
+        boxText = shown->text() + "\n" + shown->informativeText();
+        shown->button(QMessageBox::Ok)->click();
+    });
+    form->Button3->click();
+    QVERIFY(*done);
+    const QStringList lines = form->RichEdit1->toPlainText().split('\n');
+    QVERIFY(!*stayedUp);
+    if (!chosen.isEmpty()) {
+        QCOMPARE(lines.value(0), "Выбрали файл - " + folder.filePath(chosen));
+        QCOMPARE(form->LabelInputFile->text(), folder.filePath(chosen));
+        QVERIFY(!*boxed);
+        return;
+    }
+    QVERIFY2(*boxed, qPrintable(lines.join(" | ")));
+    QCOMPARE(boxText.trimmed(), box.arg(folder.path()));
+    QCOMPARE(lines.value(0), "Выбрали файл - " + folder.path() + "/a.exe\u2400other.exe");
+    QCOMPARE(lines.value(1), QString("Ошибка ReadDosHeader"));
+    QCOMPARE(lines.size(), 2);
 }
 
 void TestDialog::listingOpensNoFile_data() {

@@ -103,8 +103,8 @@ std::optional<Rule> DeviceRule(const std::wstring& path) {
 // to the file's data (so it conflicts with no one's sharing, and opens no
 // device for use), and the file then opened is that very handle's, reopened.
 bool OpenForReadWrite(const std::string& path, Handle& file, Cause& cause) {
-    // Linux's bound on a name, which mzdump also cuts overlong listed names
-    // to: such a cut name must never open whatever file its start names.
+    // Linux's bound on a name (PATH_MAX), so that both systems refuse the
+    // same names; Windows's own, in UTF-16 units, is looser.
     if (path.size() >= kLongestName) {
         cause = Cause{ENAMETOOLONG};
         return false;
@@ -198,11 +198,6 @@ FileLength MeasureFileLength(const std::string& path) {
     }
     length.bytes = static_cast<std::int64_t>(size.QuadPart);
     return length;
-}
-
-// In Russian, as every text of ours: Windows would answer in its own language.
-std::string PlatformErrorText(int error) {
-    return "системная ошибка " + std::to_string(error);
 }
 
 } // namespace mz

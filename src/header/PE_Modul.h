@@ -79,10 +79,11 @@ void DecodeDosHeader(const unsigned char* bytes, std::size_t size, IMAGE_DOS_HEA
 // been shown the refusal through ShowMessage, and the result is false.
 bool ReadDosHeader(const std::string& path, IMAGE_DOS_HEADER& header);
 
-// How ReadDosHeader shows its refusals: a modal notice with one OK button in
-// the window, a line on standard error by default. Must return only once
-// dismissed. SetMessageHook returns the hook it replaces, so that a caller
-// can put it back.
+// How ReadDosHeader shows its refusals: the message and its reason on
+// standard error, unless a caller puts its own notice (a recorder in tests)
+// in its place, which must return only once dismissed. Nothing else shows
+// through it: an inspection's value carries its refusal instead.
+// SetMessageHook returns the hook it replaces, so that it can be put back.
 using MessageHook = std::function<void(const Refusal& refusal)>;
 MessageHook SetMessageHook(MessageHook hook);
 void ShowMessage(const Refusal& refusal);

@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "OpenDialog.h"
 
 #include <QApplication>
 #include <QFont>
@@ -115,6 +116,7 @@ void SetUpApplication(QApplication& application) {
     // Lets a desktop match the window to its entry and metadata.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.mzview.mzview"));
     LoadRussianQtTexts(application);
+    KeepNoSettings();
     QApplication::setWindowIcon(MainIcon());
     // The layout was drawn with these two fonts; where they are missing, take
     // metric-compatible ones (fonts-liberation2) before anything else.

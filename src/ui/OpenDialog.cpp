@@ -12,10 +12,13 @@
 #include <QListView>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QMutexLocker>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 
@@ -46,14 +49,19 @@ namespace {
 // any file is touched).
 const char kNoSettings[] = ":/no-settings";
 
-QWidget* WithoutSettings(QWidget* parent) {
+} // namespace
+
+void KeepNoSettings() {
     for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
             QSettings::setPath(format, scope, kNoSettings);
-    return parent;
 }
 
+namespace {
+
+constexpr int kFileNameColumn = 0;
 constexpr int kFileSizeColumn = 1;
+constexpr int kFileTypeColumn = 2;
 constexpr int kFileDateColumn = 3;
 const QSize kLeastSize(800, 500);
 
@@ -63,22 +71,36 @@ TNameOnlyIconProvider::TNameOnlyIconProvider() {
     setOptions(DontUseCustomDirectoryIcons);
 }
 
+// The file list asks for every file's icon and type on the window's thread,
+// and again for each file of a folder it watches whenever that folder
+// changes, also while the dialog is closed: each type's icon (a theme lookup)
+// and description (read from the type's own file in the MIME database) are
+// looked up once.
+const TNameOnlyIconProvider::Kind& TNameOnlyIconProvider::KindOf(const QFileInfo& info) const {
+    const QMimeType type =
+        QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    const QMutexLocker lock(&kindsLock_);
+    auto known = kinds_.find(type.name());
+    if (known == kinds_.end()) {
+        const QIcon themed =
+            QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+        known =
+            kinds_.insert(type.name(), {themed.isNull() ? QFileIconProvider::icon(File) : themed,
+                                        type.comment().isEmpty() ? type.name() : type.comment()});
+    }
+    return *known;
+}
+
 QIcon TNameOnlyIconProvider::icon(const QFileInfo& info) const {
     if (!info.isFile())
         return QFileIconProvider::icon(info); // folders and the like: never read
-    const QMimeType type =
-        QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
-    const QIcon themed =
-        QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
-    return themed.isNull() ? QFileIconProvider::icon(File) : themed;
+    return KindOf(info).icon;
 }
 
 QString TNameOnlyIconProvider::type(const QFileInfo& info) const {
     if (!info.isFile())
         return QFileIconProvider::type(info);
-    const QMimeType type =
-        QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
-    return type.comment().isEmpty() ? type.name() : type.comment();
+    return KindOf(info).type;
 }
 
 QString RussianDataSize(qint64 bytes) {
@@ -116,15 +138,18 @@ QVariant TRussianSizesAndDates::data(const QModelIndex& index, int role) const {
 }
 
 QStringList LocalFilesOfAddresses(const QString& text) {
+    // Only "file://" begins an address: "file:a.exe" is a name like any
+    // other, which a file may well have.
+    const auto isAddress = [](const QString& word) {
+        return word.startsWith("file://", Qt::CaseInsensitive);
+    };
     const QString trimmed = text.trimmed();
-    if (!trimmed.startsWith("file:", Qt::CaseInsensitive))
+    if (!isAddress(trimmed))
         return {};
     // Several addresses come separated by line breaks or spaces (their own
     // spaces are percent-encoded); a single one typed by hand may hold spaces.
     QStringList addresses = trimmed.split(QRegularExpression("\\s+"));
-    const bool allAddresses = std::all_of(addresses.begin(), addresses.end(), [](const QString& a) {
-        return a.startsWith("file:", Qt::CaseInsensitive);
-    });
+    const bool allAddresses = std::all_of(addresses.begin(), addresses.end(), isAddress);
     if (!allAddresses)
         addresses = QStringList{trimmed};
     QStringList files;
@@ -143,7 +168,7 @@ QStringList LocalFilesOfAddresses(const QString& text) {
 }
 
 TOpenDialog::TOpenDialog(QWidget* parent)
-    : QFileDialog(WithoutSettings(parent)), sizesAndDates_(new TRussianSizesAndDates(this)) {
+    : QFileDialog(parent), sizesAndDates_(new TRussianSizesAndDates(this)) {
     // Before the event loop runs again: the first listing's types and icons
     // are taken when its results arrive, and they must come from here.
     setIconProvider(&iconProvider_);
@@ -159,8 +184,17 @@ TOpenDialog::TOpenDialog(QWidget* parent)
     setNameFilters({"Exe файлы (*.exe)", "Все файлы (*)"});
     setProxyModel(sizesAndDates_);
     files_ = qobject_cast<QFileSystemModel*>(sizesAndDates_->sourceModel());
+    // The columns follow what the list shows, however the user got there:
+    // a folder listed, entered again, its entries or their types arriving.
+    fitColumns_.setSingleShot(true);
+    connect(&fitColumns_, &QTimer::timeout, this, &TOpenDialog::FitColumns);
+    const auto fitSoon = [this] { fitColumns_.start(0); };
     if (files_)
-        connect(files_, &QFileSystemModel::directoryLoaded, this, &TOpenDialog::FitColumns);
+        connect(files_, &QFileSystemModel::directoryLoaded, this, fitSoon);
+    connect(this, &QFileDialog::directoryEntered, this, fitSoon);
+    connect(sizesAndDates_, &QAbstractItemModel::rowsInserted, this, fitSoon);
+    connect(sizesAndDates_, &QAbstractItemModel::dataChanged, this, fitSoon);
+    connect(sizesAndDates_, &QAbstractItemModel::layoutChanged, this, fitSoon);
     setDirectory(QDir::currentPath());
 
     // Large enough to read every column whole, where the screen has room.
@@ -168,16 +202,59 @@ TOpenDialog::TOpenDialog(QWidget* parent)
     QSize size = kLeastSize.expandedTo(sizeHint());
     if (screen)
         size = size.boundedTo(screen->availableSize() - QSize(40, 60));
+    askedSize_ = size;
     resize(size);
     FitSideBar();
 }
 
-void TOpenDialog::FitColumns(const QString& folder) {
+void TOpenDialog::FitColumns() {
     auto* view = findChild<QTreeView*>("treeView");
-    if (!view || QDir(folder) != directory())
+    if (!view)
         return;
-    for (int column = 0; column < view->header()->count(); ++column)
+    QHeaderView* header = view->header();
+    int total = 0;
+    for (int column = 0; column < header->count(); ++column) {
         view->resizeColumnToContents(column);
+        total += view->columnWidth(column);
+    }
+    // Wider where the screen has room, unless the user chose this width.
+    int room = view->viewport()->width();
+    if (total > room && !userResized_ && isVisible()) {
+        const QRect screen = this->screen()->availableGeometry();
+        const int wider = std::min(width() + total - room, screen.width() - 40);
+        if (wider > width()) {
+            room += wider - width();
+            askedSize_ = QSize(wider, height());
+            resize(askedSize_);
+            move(std::clamp(x(), screen.left(), screen.right() - frameGeometry().width()), y());
+        }
+    }
+    // Where the view is still narrower than the columns (a large scale on a
+    // small screen), the type's description gives way first, then the name,
+    // each down to its heading: the size and the date stay whole and in view,
+    // with no horizontal scroll bar.
+    for (int column : {kFileTypeColumn, kFileNameColumn}) {
+        if (total <= room)
+            break;
+        const int width = view->columnWidth(column);
+        const int least = std::min(width, header->sectionSizeHint(column));
+        const int cut = std::min(total - room, width - least);
+        view->setColumnWidth(column, width - cut);
+        total -= cut;
+    }
+}
+
+void TOpenDialog::resizeEvent(QResizeEvent* event) {
+    QFileDialog::resizeEvent(event);
+    // A size other than the one asked for is the user's choice.
+    if (event->spontaneous() && isVisible() && event->size() != askedSize_)
+        userResized_ = true;
+    fitColumns_.start(0);
+}
+
+void TOpenDialog::showEvent(QShowEvent* event) {
+    QFileDialog::showEvent(event);
+    fitColumns_.start(0);
 }
 
 void TOpenDialog::FitSideBar() {

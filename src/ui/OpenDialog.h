@@ -2,8 +2,12 @@
 
 #include <QFileDialog>
 #include <QFileIconProvider>
+#include <QHash>
+#include <QIcon>
 #include <QIdentityProxyModel>
+#include <QMutex>
 #include <QStringList>
+#include <QTimer>
 
 class QFileSystemModel;
 
@@ -16,6 +20,16 @@ public:
     using QFileIconProvider::icon;
     QIcon icon(const QFileInfo& info) const override;
     QString type(const QFileInfo& info) const override;
+
+private:
+    struct Kind {
+        QIcon icon;
+        QString type;
+    };
+    const Kind& KindOf(const QFileInfo& info) const;
+
+    mutable QMutex kindsLock_;
+    mutable QHash<QString, Kind> kinds_; // by MIME type name
 };
 
 // The file list's sizes and dates in Russian, whatever the desktop's locale:
@@ -37,6 +51,11 @@ QString RussianDataSize(qint64 bytes);
 // space); empty when it holds anything else.
 QStringList LocalFilesOfAddresses(const QString& text);
 
+// Points every settings path of the process (Qt's file dialog reads and
+// writes its own) where nothing can be read or written. Called once at
+// start-up, before any dialog is made.
+void KeepNoSettings();
+
 // The window's file-open dialog (OpenDialog1): Qt's own widget dialog, set up
 // as the window describes it, in Russian, keeping no settings and leaving no
 // popup behind when it closes.
@@ -49,12 +68,19 @@ public:
     void accept() override;
     void done(int result) override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
-    void FitColumns(const QString& folder);
+    void FitColumns();
     void FitSideBar();
     void HideCompleterPopup();
 
     TNameOnlyIconProvider iconProvider_;
     TRussianSizesAndDates* sizesAndDates_;
     QFileSystemModel* files_ = nullptr;
+    QTimer fitColumns_;
+    QSize askedSize_;
+    bool userResized_ = false;
 };

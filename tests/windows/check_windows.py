@@ -275,6 +275,8 @@ def run_suite(runner, helper, corpus, env, running):
         compare(runner, f"json {name}", ["--json", name])
     compare(runner, "text all at once", files)
     compare(runner, "json all at once", ["--json"] + files)
+    compare(runner, "text all at once, 4 jobs", ["-j", "4"] + files * 3)
+    compare(runner, "json all at once, 4 jobs", ["--json", "--jobs=4"] + files * 3)
     compare(runner, "text NUL as /dev/null", ["/dev/null"], ["NUL"], same=[("/dev/null", "NUL")])
     compare(runner, "json NUL as /dev/null", ["--json", "/dev/null"], ["--json", "NUL"],
             same=[("/dev/null", "NUL")])
@@ -286,7 +288,7 @@ def run_suite(runner, helper, corpus, env, running):
                   else [f"got {show(windows[1])}"])
 
     # A list of names read as bytes: a CR or LF inside a name stays in it.
-    names = ["win.exe", "日本語のファイル.exe", "папка", "line\r\nbreak.exe", "cr\r", "nope.exe"]
+    names = ["win.exe", "日本語のファイル.exe", "папка", "line\r\nbreak.exe", "cr\r", "", "nope.exe"]
     listing = b"\0".join(n.encode() for n in names) + b"\0"
     with open(os.path.join(corpus, "list"), "wb") as f:
         f.write(listing)
@@ -318,7 +320,7 @@ def run_suite(runner, helper, corpus, env, running):
     # The command line itself.
     for arguments in (["--help"], ["--version"], ["--bogus"], ["--vers"], ["--he"],
                       ["--json=1", "win.exe"], [], ["--files0-from"], ["-x"],
-                      ["--", "-x"], ["--json", "--", "win.exe"]):
+                      ["--", "-x"], ["--json", "--", "win.exe"], ["-"], ["-j", "x", "win.exe"]):
         compare(runner, "arguments " + " ".join(arguments), arguments)
 
     # A running program: on Linux one the kernel runs, under wine a Windows
