@@ -59,7 +59,9 @@ BENCHMARK(BareSystemCalls);
 // The floor for any reader that keeps those promises.
 int ReopenChecked(const std::string& path, int folder, struct stat& status) {
     const int probe = open(path.c_str(), O_PATH | O_CLOEXEC);
-    fstat(probe, &status);
+    struct statx extended {};
+    statx(probe, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS, &extended);
+    status.st_size = static_cast<off_t>(extended.stx_size);
     int fd = -1;
     if (faccessat(probe, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0) {
         const std::string name = std::to_string(probe);

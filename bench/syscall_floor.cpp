@@ -1,11 +1,12 @@
 // The least a header inspector that never opens for writing must do per
 // file, as one process over many files: reach the file through an O_PATH
-// probe, check its kind and whether this process could write it (the access
-// check, and the running programs, looked up once a second at most), reopen
-// that very inode read-only through /proc/self/fd, read 64 bytes, close; and
-// where the three verdict fields ask for the length, the same again with the
-// size instead of the read. One short line per file goes to standard output
-// so that the benchmark can check that every file was done.
+// probe, check its kind and attributes and whether this process could write
+// it (the access check, and the running programs, looked up once a second at
+// most), reopen that very inode read-only through /proc/self/fd, read 64
+// bytes, close; and where the three verdict fields ask for the length, the
+// same again with the size instead of the read. One short line per file goes
+// to standard output so that the benchmark can check that every file was
+// done.
 //   syscall_floor FILE...
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -71,7 +73,17 @@ int OpenChecked(const char* path, int folder, uid_t user, struct stat& status) {
     if (probe < 0)
         return -1;
     int fd = -1;
-    if (fstat(probe, &status) == 0 && S_ISREG(status.st_mode) &&
+    // statx, as the reader asks it: the kind and the attributes at once.
+    struct statx extended {};
+    const bool described =
+        statx(probe, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS, &extended) == 0;
+    status.st_dev = makedev(extended.stx_dev_major, extended.stx_dev_minor);
+    status.st_ino = extended.stx_ino;
+    status.st_mode = extended.stx_mode;
+    status.st_uid = extended.stx_uid;
+    status.st_size = static_cast<off_t>(extended.stx_size);
+    if (described && S_ISREG(status.st_mode) &&
+        (extended.stx_attributes & (STATX_ATTR_APPEND | STATX_ATTR_VERITY)) == 0 &&
         (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
         faccessat(probe, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0 && !Running(status)) {
         char name[16] = {};

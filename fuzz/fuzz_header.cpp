@@ -56,6 +56,15 @@ int FakeFstat(int fd, struct stat* status) {
     return 0;
 }
 
+int FakeStatx(int fd, const char*, int, unsigned int, struct statx* status) {
+    if (fd != kFakeFd)
+        std::abort();
+    std::memset(status, 0, sizeof *status);
+    status->stx_mode = S_IFREG | 0644;
+    status->stx_size = gSize;
+    return 0;
+}
+
 int FakeOpenAt(int, const char*, int) {
     ++gOpenFiles;
     gPosition = 0;
@@ -125,6 +134,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     calls.open = &FakeOpen;
     calls.read = &FakeRead;
     calls.fstat = &FakeFstat;
+    calls.statx = &FakeStatx;
     calls.lseek = &FakeLseek;
     calls.close = &FakeClose;
     calls.openat = &FakeOpenAt;

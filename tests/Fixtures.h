@@ -82,26 +82,31 @@ enum class Refused {
     NameTooLong,     // a last component of 300 characters
 };
 
-// A name of one kind, made in `dir` and kept as it is while the object lives:
-// the program runs and the socket stays bound until then. The name ends in
-// ".exe" where the kind allows. A fixture that cannot be made ends the test
-// run.
+// A name of one kind, made in `dir` as `name` and kept as it is while the
+// object lives: the program runs and the socket stays bound until then.
+// Several can share a folder under names of their own; what a kind needs
+// besides its name is called after it ("nowhere-" + name for the broken
+// link's target, "other-" + name for the loop's second link). The path is
+// `name` in `dir` but for three kinds: /dev/null, `name` + "/inner.exe" for
+// the path through a file, and `name` padded with "n" to 300 characters for
+// the one too long. A fixture that cannot be made ends the test run.
 class RefusedName {
 public:
-    RefusedName(Refused kind, const QTemporaryDir& dir) : path_(dir.filePath("refused.exe")) {
+    RefusedName(Refused kind, const QTemporaryDir& dir, const QString& name = "refused.exe")
+        : path_(dir.filePath(name)) {
         const std::string local = path_.toStdString();
         switch (kind) {
         case Refused::Missing:
             break;
         case Refused::BrokenLink:
-            Require(::symlink(dir.filePath("nowhere.exe").toStdString().c_str(), local.c_str()) ==
-                    0);
+            Require(::symlink(dir.filePath("nowhere-" + name).toStdString().c_str(),
+                              local.c_str()) == 0);
             break;
         case Refused::Directory:
-            Require(QDir(dir.path()).mkdir("refused.exe"));
+            Require(QDir(dir.path()).mkdir(name));
             break;
         case Refused::ReadOnly:
-            WriteFile(dir, "refused.exe", MzHeader(0x40, 0x40), 512);
+            WriteFile(dir, name, MzHeader(0x40, 0x40), 512);
             Require(::chmod(local.c_str(), 0444) == 0);
             break;
         case Refused::RunningProgram:
@@ -130,16 +135,16 @@ public:
             path_ = "/dev/null";
             break;
         case Refused::ThroughAFile:
-            path_ = QString::fromStdString(WriteFile(dir, "plain.exe", "MZ")) + "/inner.exe";
+            path_ = QString::fromStdString(WriteFile(dir, name, "MZ")) + "/inner.exe";
             break;
         case Refused::LinkLoop: {
-            const std::string other = dir.filePath("other.exe").toStdString();
+            const std::string other = dir.filePath("other-" + name).toStdString();
             Require(::symlink(other.c_str(), local.c_str()) == 0 &&
                     ::symlink(local.c_str(), other.c_str()) == 0);
             break;
         }
         case Refused::NameTooLong:
-            path_ = dir.filePath(QString(296, 'n') + ".exe");
+            path_ = dir.filePath(name.leftJustified(300, 'n'));
             break;
         }
     }

@@ -54,6 +54,7 @@ enum class Refusal {
     UnreadableNoWriteBit,
     ReadOnlyFileSystem,
     ImmutableFile,
+    AppendOnlyFile,
     ReadOnlyBlockDevice,
     BlockDeviceFlaggedReadOnly,
     ReadOnlyMount,
@@ -69,9 +70,9 @@ int FailingReopen(int, const char*, int) {
     return -1;
 }
 mode_t blockDeviceMode = 0444;
-int BlockDeviceStat(int fd, struct stat* status) {
-    const int result = mz::DefaultSystemCalls().fstat(fd, status);
-    status->st_mode = S_IFBLK | blockDeviceMode;
+int BlockDeviceStat(int fd, const char* path, int flags, unsigned int mask, struct statx* status) {
+    const int result = mz::DefaultSystemCalls().statx(fd, path, flags, mask, status);
+    status->stx_mode = S_IFBLK | blockDeviceMode;
     return result;
 }
 // The kernel's access answer for one kind of access (R_OK, W_OK), the rest
@@ -102,19 +103,22 @@ std::optional<QString> Run(const QString& program, const QStringList& arguments)
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
-// A file made immutable (chattr +i) for one test, and made plain again.
-class Immutable {
+// A file given an attribute (chattr +i, +a) for one test, and made plain
+// again.
+class Attribute {
 public:
-    explicit Immutable(const std::string& path)
-        : path_(QString::fromStdString(path)), set_(Run("chattr", {"+i", path_}).has_value()) {}
-    ~Immutable() {
+    Attribute(const std::string& path, const QString& attribute)
+        : path_(QString::fromStdString(path)), attribute_(attribute),
+          set_(Run("chattr", {"+" + attribute_, path_}).has_value()) {}
+    ~Attribute() {
         if (set_)
-            Run("chattr", {"-i", path_});
+            Run("chattr", {"-" + attribute_, path_});
     }
     bool set() const { return set_; }
 
 private:
     QString path_;
+    QString attribute_;
     bool set_;
 };
 
@@ -423,7 +427,7 @@ void TestPeModul::refusals() {
     if (kind == Refused::Missing)
         QVERIFY(!QFileInfo::exists(name.path()));
     if (kind == Refused::BrokenLink)
-        QVERIFY(!QFileInfo::exists(dir.filePath("nowhere.exe")));
+        QVERIFY(!QFileInfo::exists(dir.filePath("nowhere-refused.exe")));
 }
 
 void TestPeModul::refusedByTheSystem_data() {
@@ -440,6 +444,7 @@ void TestPeModul::refusedByTheSystem_data() {
     QTest::newRow("not readable, no write bit")
         << Refusal::UnreadableNoWriteBit << true << "доступ запрещён";
     QTest::newRow("immutable file") << Refusal::ImmutableFile << true << "доступ запрещён";
+    QTest::newRow("append-only file") << Refusal::AppendOnlyFile << true << "доступ запрещён";
     QTest::newRow("block device flagged read-only")
         << Refusal::BlockDeviceFlaggedReadOnly << true << "файл только для чтения";
     QTest::newRow("read-only mount") << Refusal::ReadOnlyMount << true << "файл только для чтения";
@@ -456,7 +461,7 @@ void TestPeModul::refusedByTheSystem() {
     std::string path;
     std::optional<Mount> mount;
     std::optional<LoopDevice> loop;
-    std::optional<Immutable> immutable;
+    std::optional<Attribute> attribute;
     SystemCallsGuard guard;
 
     switch (refusal) {
@@ -486,16 +491,17 @@ void TestPeModul::refusedByTheSystem() {
         }
         break;
     case Refusal::ImmutableFile:
+    case Refusal::AppendOnlyFile:
         path = WriteFile(dir, "target", MzHeader(0x40, 0x40));
-        immutable.emplace(path);
-        if (!immutable->set())
-            QSKIP("chattr +i is not allowed here");
+        attribute.emplace(path, refusal == Refusal::ImmutableFile ? "i" : "a");
+        if (!attribute->set())
+            QSKIP("chattr is not allowed here");
         break;
     case Refusal::ReadOnlyBlockDevice:
     case Refusal::BlockDeviceFlaggedReadOnly:
         path = WriteFile(dir, "target", MzHeader(0x40, 0x40));
         blockDeviceMode = refusal == Refusal::ReadOnlyBlockDevice ? 0444 : 0664;
-        mz::Sys().fstat = &BlockDeviceStat;
+        mz::Sys().statx = &BlockDeviceStat;
         mz::Sys().ioctl = &ReadOnlyFlag;
         break;
     case Refusal::ReadOnlyMount:

@@ -432,9 +432,14 @@ void TestReport::inspectionsOnSeveralThreads() {
         dir.filePath("absent.exe").toStdString(),
         WriteFile(dir, "empty.exe", ""),
     };
-    const RefusedName pipe(Refused::NamedPipe, dir);
+    // Refused names side by side in the same folder.
+    const RefusedName pipe(Refused::NamedPipe, dir, "pipe.exe");
+    const RefusedName readOnly(Refused::ReadOnly, dir, "ro.exe");
+    const RefusedName folder(Refused::Directory, dir, "folder.exe");
+    const RefusedName socket(Refused::Socket, dir, "socket.exe");
     std::vector<std::string> names = paths;
-    names.push_back(pipe.local());
+    for (const RefusedName* refused : {&pipe, &readOnly, &folder, &socket})
+        names.push_back(refused->local());
     std::vector<std::vector<std::string>> alone;
     for (const std::string& name : names) {
         mz::VectorLines lines;
@@ -461,6 +466,8 @@ void TestReport::inspectionsOnSeveralThreads() {
     for (int t = 0; t < kThreads; ++t)
         QCOMPARE(mismatches[std::size_t(t)], 0);
     QCOMPARE(Strings(alone[3]), QStringList{kReaderFailed});
+    for (std::size_t i = paths.size(); i < names.size(); ++i)
+        QCOMPARE(Strings(alone[i]), QStringList{kReaderFailed});
     QCOMPARE(QString::fromStdString(alone[0].back()), kWin);
     QCOMPARE(QString::fromStdString(alone[1].back()), kDos);
 }

@@ -17,7 +17,9 @@
 #include <mutex>
 #include <pthread.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -44,6 +46,10 @@ int SysNameToHandle(int directory, const char* path, file_handle* handle, int* m
 
 int SysOpenByHandle(int mount, file_handle* handle, int flags) {
     return ::open_by_handle_at(mount, handle, flags);
+}
+
+int SysStatx(int directory, const char* path, int flags, unsigned int mask, struct statx* status) {
+    return ::statx(directory, path, flags, mask, status);
 }
 
 // The error number that comes nearest to each rule of ours, for those who
@@ -181,7 +187,8 @@ void DescriptorName(int fd, char (&name)[16]) {
 }
 
 // Root in a user namespace may still be refused O_NOATIME; then the same open
-// without it. Refused for another reason first, the ids may have changed.
+// without it. A refusal may also mean that the process has given up the
+// owner's id since its ids were last asked: ask them again.
 template <typename Open> int OpenKeepingAccessTime(int flags, Open open) {
     int fd = open(flags);
     if (fd < 0 && errno == EPERM && (flags & O_NOATIME)) {
@@ -380,6 +387,32 @@ int WriteRefusal(int probe, const struct stat& status, Cause& cause) {
     return 0;
 }
 
+// What fstat says of the probe, and the file's attributes (append-only,
+// fs-verity) in the same call; fstat alone where statx is not to be had.
+int ProbeStatus(int probe, struct stat& status, std::uint64_t& attributes) {
+    struct statx extended {};
+    if (Sys().statx(probe, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS,
+                    &extended) != 0) {
+        if (errno != ENOSYS)
+            return -1;
+        attributes = 0;
+        return Sys().fstat(probe, &status);
+    }
+    status = {};
+    status.st_dev = makedev(extended.stx_dev_major, extended.stx_dev_minor);
+    status.st_ino = extended.stx_ino;
+    status.st_mode = extended.stx_mode;
+    status.st_nlink = extended.stx_nlink;
+    status.st_uid = extended.stx_uid;
+    status.st_gid = extended.stx_gid;
+    status.st_rdev = makedev(extended.stx_rdev_major, extended.stx_rdev_minor);
+    status.st_size = static_cast<off_t>(extended.stx_size);
+    status.st_blksize = static_cast<blksize_t>(extended.stx_blksize);
+    status.st_blocks = static_cast<blkcnt_t>(extended.stx_blocks);
+    attributes = extended.stx_attributes & extended.stx_attributes_mask;
+    return 0;
+}
+
 int BlockDeviceRefusal(int fd, Cause& cause) {
     int readOnly = 0;
     if (Sys().ioctl(fd, BLKROGET, &readOnly) != 0)
@@ -397,7 +430,8 @@ int OpenForReading(const std::string& path, Cause& cause, struct stat& status) {
     const int probe = Sys().open(path.c_str(), O_PATH | O_CLOEXEC);
     if (probe < 0)
         return Refuse(cause, errno);
-    if (Sys().fstat(probe, &status) != 0) {
+    std::uint64_t attributes = 0;
+    if (ProbeStatus(probe, status, attributes) != 0) {
         const int error = errno;
         CloseFile(probe);
         return Refuse(cause, error);
@@ -405,6 +439,12 @@ int OpenForReading(const std::string& path, Cause& cause, struct stat& status) {
     if (const Rule rule = KindRule(status.st_mode); rule != Rule::None) {
         CloseFile(probe);
         return Refuse(cause, NearestError(rule), rule);
+    }
+    // A plain write open of an append-only or fs-verity file is refused by
+    // the kernel, and the access check does not say so.
+    if (attributes & (STATX_ATTR_APPEND | STATX_ATTR_VERITY)) {
+        CloseFile(probe);
+        return Refuse(cause, EPERM);
     }
     if (WriteRefusal(probe, status, cause) != 0) {
         CloseFile(probe);
@@ -441,8 +481,9 @@ int OpenForReading(const std::string& path, Cause& cause, struct stat& status) {
 }
 
 SystemCalls DefaultSystemCalls() {
-    return SystemCalls{&SysOpen,   &::read,      &::fstat,  &::lseek,         &::close,
-                       &SysOpenAt, &::faccessat, &SysIoctl, &SysNameToHandle, &SysOpenByHandle};
+    return SystemCalls{&SysOpen,         &::read,          &::fstat,     &::lseek,
+                       &::close,         &SysOpenAt,       &::faccessat, &SysIoctl,
+                       &SysNameToHandle, &SysOpenByHandle, &SysStatx};
 }
 
 SystemCalls& Sys() {

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 struct file_handle;
+struct statx;
 
 namespace mz {
 
@@ -33,6 +34,9 @@ struct SystemCalls {
     int (*nameToHandle)(int directory, const char* path, struct file_handle* handle, int* mount,
                         int flags);
     int (*openByHandle)(int mount, struct file_handle* handle, int flags);
+    // What the probe is: fstat's answer and the file's attributes at once.
+    int (*statx)(int directory, const char* path, int flags, unsigned int mask,
+                 struct statx* status);
 };
 
 SystemCalls& Sys();
