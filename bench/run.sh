@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/ensure-packages.sh $(grep -v '^#' scripts/packages.txt) libbenchmark-dev file xvfb xauth python3
+scripts/ensure-packages.sh $(grep -v '^#' scripts/packages.txt) libbenchmark-dev file xvfb xauth python3 time
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMZVIEW_BENCH=ON >/dev/null
 cmake --build build-bench --target bench_core bench_pane bench_drop first_paint startup mzdump syscall_floor
@@ -24,3 +24,5 @@ QT_QPA_PLATFORM=offscreen build-bench/bench/startup 100 2>/dev/null
 xvfb-run -a -s "-screen 0 1024x768x24" build-bench/bench/startup 100 2>/dev/null
 echo "== mzdump against the system-call floor and file -b"
 bench/mzdump_vs_file.sh build-bench/src/cli/mzdump build-bench/bench/syscall_floor 10000
+echo "== mzdump at scale: workers, one process per file, memory"
+bench/mzdump_at_scale.sh build-bench/src/cli/mzdump build-bench/bench/syscall_floor 10000

@@ -22,13 +22,12 @@
 #include <QTest>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,12 +68,6 @@ Run MzdumpWithRawName(const QStringList& options, const QString& escapedName) {
                                 escapedName};
     process.start("bash", script + options);
     return Finish(process);
-}
-
-// What the reader reports for a file it refuses: the chosen-file line and the
-// failure line on standard output, the message and its reason on standard error.
-QString RefusedOut(const QString& path) {
-    return QString(mz::kChosenFileLabel) + path + "\n" + mz::kReaderFailedLine + "\n";
 }
 
 // A header whose every word differs, so that any field taken from the wrong
@@ -202,6 +195,7 @@ private slots:
     void writeErrorInRussian();
     void jobsKeepTheOrder_data();
     void jobsKeepTheOrder();
+    void workerThatDiesEndsTheRun();
     void versionNamesCopyrightAndLicence();
     void helpAndVersionReportAFailedWrite_data();
     void helpAndVersionReportAFailedWrite();
@@ -349,91 +343,37 @@ void TestMzdump::usageErrors() {
 }
 
 void TestMzdump::reasons_data() {
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<Refused>("kind");
+    QTest::addColumn<QString>("path");  // instead of the fixture's name, where set
     QTest::addColumn<QString>("stage"); // the reader's message names it
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("missing file") << "missing.exe"
-                                  << "открытия"
+    // The whole table of reasons is the core's to test; these show how
+    // mzdump presents a refusal at each of the reader's stages.
+    QTest::newRow("missing file") << Refused::Missing << QString() << "открытия"
                                   << "файл не найден";
-    QTest::newRow("read-only file") << "ro.exe"
-                                    << "открытия"
-                                    << "файл только для чтения";
-    QTest::newRow("folder") << "folder.exe"
-                            << "открытия"
-                            << "это папка, а не файл";
-    QTest::newRow("running program's file") << "sleep.exe"
-                                            << "открытия"
+    QTest::newRow("running program's file") << Refused::RunningProgram << QString() << "открытия"
                                             << "файл занят запущенной программой";
-    QTest::newRow("named pipe") << "pipe.exe"
-                                << "открытия"
-                                << "это именованный канал, а не файл";
-    QTest::newRow("socket") << "socket.exe"
-                            << "открытия"
-                            << "это сокет, а не файл";
-    QTest::newRow("character device") << "/dev/null"
-                                      << "открытия"
-                                      << "это символьное устройство, а не файл";
-    QTest::newRow("path through a file") << "win.exe/x.exe"
-                                         << "открытия"
-                                         << "часть пути не является папкой";
-    QTest::newRow("symlink loop") << "loop.exe"
-                                  << "открытия"
-                                  << "слишком много символических ссылок";
-    QTest::newRow("name too long") << QString(300, 'n') + ".exe"
-                                   << "открытия"
-                                   << "слишком длинное имя файла";
-    QTest::newRow("read refused") << "/proc/self/mem"
+    QTest::newRow("read refused") << Refused::Missing << "/proc/self/mem"
                                   << "чтения"
                                   << "ошибка ввода-вывода устройства";
 }
 
 void TestMzdump::reasons() {
-    QFETCH(QString, name);
+    QFETCH(Refused, kind);
+    QFETCH(QString, path);
     QFETCH(QString, stage);
     QFETCH(QString, reason);
 
     QTemporaryDir here;
-    const QString path = name.startsWith('/') ? name : here.filePath(name);
-    const QByteArray local = path.toUtf8();
-    WriteFile(here, "win.exe", MzHeader(0x40, 0x80), 1000);
-    QProcess program;
-    int socket = -1;
-    if (name == "ro.exe") {
-        WriteFile(here, name, MzHeader(0x40, 0x80), 1000);
-        QVERIFY(::chmod(local.constData(), 0444) == 0);
-    } else if (name == "folder.exe") {
-        QVERIFY(QDir(here.path()).mkdir(name));
-    } else if (name == "sleep.exe") {
-        QVERIFY(QFile::copy("/bin/sleep", path));
-        QVERIFY(::chmod(local.constData(), 0755) == 0);
-        program.start(path, {"60"});
-        QVERIFY(program.waitForStarted()); // after exec: the file is busy from here on
-    } else if (name == "pipe.exe") {
-        QVERIFY(::mkfifo(local.constData(), 0666) == 0);
-    } else if (name == "socket.exe") {
-        socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        QVERIFY(std::size_t(local.size()) < sizeof address.sun_path);
-        std::memcpy(address.sun_path, local.constData(), local.size());
-        QVERIFY(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
-    } else if (name == "loop.exe") {
-        QVERIFY(QFile::link(here.filePath("loop2.exe"), path));
-        QVERIFY(QFile::link(path, here.filePath("loop2.exe")));
-    }
-
+    const RefusedName refused(kind, here);
+    if (path.isEmpty())
+        path = refused.path();
     const Run run = Mzdump({path});
-    if (program.state() != QProcess::NotRunning) {
-        program.kill();
-        program.waitForFinished();
-    }
-    if (socket >= 0)
-        ::close(socket);
-    if (name == "/proc/self/mem" && run.code == 0)
+    if (path == "/proc/self/mem" && run.code == 0)
         QSKIP("this kernel lets a process read address 0 of its own memory");
     QCOMPARE(run.code, 1);
-    QCOMPARE(QString::fromUtf8(run.out), RefusedOut(path));
+    QCOMPARE(QString::fromUtf8(run.out), "Выбрали файл - " + path + "\nОшибка ReadDosHeader\n");
     QCOMPARE(QString::fromUtf8(run.err),
              "mzdump: ReadDosHeader.Ошибка " + stage + " файла " + path + " (" + reason + ")\n");
 }
@@ -837,6 +777,39 @@ void TestMzdump::jobsKeepTheOrder() {
     QCOMPARE(many.code, 1);
     QVERIFY(one.out == expected);
     QVERIFY(many.out == one.out);
+}
+
+// A worker killed in the middle: the run says so and fails, rather than
+// waiting for it or leaving its files out unsaid.
+void TestMzdump::workerThatDiesEndsTheRun() {
+    QProcess process;
+    process.start(MZDUMP_PATH, {"-j", "2", "--files0-from=-"});
+    QVERIFY(process.waitForStarted());
+    process.write(windows.toUtf8() + '\0');
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.contains(mz::kWindowsLine) && clock.elapsed() < 10000) {
+        process.waitForReadyRead(100);
+        out += process.readAllStandardOutput();
+    }
+    QVERIFY2(out.contains(mz::kWindowsLine), out.constData());
+    const QString pid = QString::number(process.processId());
+    QFile children("/proc/" + pid + "/task/" + pid + "/children");
+    if (!children.open(QIODevice::ReadOnly))
+        QSKIP("this kernel does not list a process's children");
+    const QList<QByteArray> workers = children.readAll().trimmed().split(' ');
+    QCOMPARE(workers.size(), 2);
+    QVERIFY(::kill(workers[0].toInt(), SIGKILL) == 0);
+    QByteArray more;
+    for (int i = 0; i < 100; ++i)
+        more += dos.toUtf8() + '\0';
+    process.write(more);
+    process.closeWriteChannel();
+    const Run rest = Finish(process);
+    QCOMPARE(rest.code, 1);
+    QVERIFY2(rest.err.endsWith("mzdump: рабочий процесс неожиданно завершился\n"),
+             rest.err.constData());
 }
 
 void TestMzdump::versionNamesCopyrightAndLicence() {

@@ -1,6 +1,7 @@
 #include "Pipeline.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace mzdump {
 
@@ -15,6 +16,12 @@ constexpr std::size_t kBatch = 4;
 Pipeline::Pipeline(Output& out, bool json, unsigned jobs) : out_(out), json_(json) {
     if (jobs <= 1)
         return;
+    if (processes_.Start(jobs, json)) {
+        processCount_ = jobs;
+        blocks_.resize(jobs * Workers::kBlocksAhead);
+        blocksOf_.assign(jobs, 0);
+        return;
+    }
     slots_.resize(jobs * kAheadPerWorker);
     workers_.reserve(jobs);
     for (unsigned i = 0; i < jobs; ++i)
@@ -39,7 +46,49 @@ void Pipeline::Present(const Result& result) {
         code_ = 1;
 }
 
+// What was written stays whole; the files after it are not reported.
+void Pipeline::WorkerDied() {
+    out_.ErrorLine("рабочий процесс неожиданно завершился");
+    std::_Exit(1);
+}
+
+// The oldest block's results, in order.
+void Pipeline::WriteOldestBlock() {
+    const Block block = blocks_[firstBlock_];
+    for (std::size_t i = 0; i < block.files; ++i) {
+        if (!processes_.Receive(block.worker, alone_))
+            WorkerDied();
+        Present(alone_);
+    }
+    firstBlock_ = (firstBlock_ + 1) % blocks_.size();
+    --blockCount_;
+    --blocksOf_[block.worker];
+}
+
+// The block being made, to the next worker once it has room for it. Blocks
+// go round the workers, so the oldest blocks are written out first.
+void Pipeline::SendBlock() {
+    if (blockFiles_ == 0)
+        return;
+    while (blocksOf_[nextWorker_] == Workers::kBlocksAhead)
+        WriteOldestBlock();
+    if (!processes_.SendBlock(nextWorker_, block_))
+        WorkerDied();
+    blocks_[(firstBlock_ + blockCount_) % blocks_.size()] = {nextWorker_, blockFiles_};
+    ++blockCount_;
+    ++blocksOf_[nextWorker_];
+    nextWorker_ = (nextWorker_ + 1) % processCount_;
+    block_.clear();
+    blockFiles_ = 0;
+}
+
 void Pipeline::Add(const std::string& name, std::size_t length) {
+    if (processCount_ > 0) {
+        Workers::AddName(block_, name, length);
+        if (++blockFiles_ == Workers::kBlockNames || block_.size() >= Workers::kBlockBytes)
+            SendBlock();
+        return;
+    }
     if (workers_.empty()) {
         InspectName(name, length, json_, alone_);
         Present(alone_);
@@ -79,6 +128,11 @@ void Pipeline::WriteHead(std::unique_lock<std::mutex>& lock) {
 }
 
 void Pipeline::Drain() {
+    if (processCount_ > 0) {
+        SendBlock();
+        while (blockCount_ > 0)
+            WriteOldestBlock();
+    }
     if (!workers_.empty()) {
         std::unique_lock<std::mutex> lock(mutex_);
         while (written_ < added_)

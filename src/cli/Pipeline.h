@@ -4,11 +4,14 @@
 // written strictly in the order they were given: each file's record, then its
 // line on standard error. With one worker the files are inspected right
 // here, one after the other; with more, the same records come out, byte for
-// byte. The workers run at most a fixed number of files ahead, so memory stays
+// byte. The workers are processes where the system has them (file i goes to
+// worker i mod N, whose results come back in the order sent), else threads.
+// Either way they run at most a fixed number of files ahead, so memory stays
 // bounded however long the run.
 
 #include "Output.h"
 #include "Records.h"
+#include "Workers.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -49,7 +52,22 @@ private:
     Output& out_;
     const bool json_;
     int code_ = 0;
-    Result alone_; // the one worker's, when there is no other
+    Result alone_; // the one worker's, when there is no other; or the latest received
+    Workers processes_;
+    unsigned processCount_ = 0; // 0 without worker processes
+    struct Block {
+        unsigned worker;
+        std::size_t files;
+    };
+    std::vector<Block> blocks_; // a ring of the blocks sent and not yet written out
+    std::size_t firstBlock_ = 0, blockCount_ = 0;
+    std::vector<std::size_t> blocksOf_; // per worker, of those
+    std::string block_;                 // being made
+    std::size_t blockFiles_ = 0;
+    unsigned nextWorker_ = 0;
+    void SendBlock();
+    [[noreturn]] void WorkerDied();
+    void WriteOldestBlock();
 
     std::vector<Slot> slots_; // a ring: file i in slots_[i % size]
     std::vector<std::thread> workers_;

@@ -317,6 +317,19 @@ def run_suite(runner, helper, corpus, env, running):
     runner.result("json to a file", [] if outputs[0] == outputs[1] and outputs[0] else
                   ["the files differ"])
 
+    # A reader that closes the pipe early (| head) ends the run quietly.
+    closed = []
+    for command in ([runner.linux], [runner.wine, runner.exe]):
+        process = subprocess.Popen(command + ["--json"] + ["win.exe"] * 2000, cwd=corpus, env=env,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        process.stdout.read(10)
+        process.stdout.close()
+        closed.append((process.wait(timeout=TIMEOUT), after_program_name(process.stderr.read())))
+        process.stderr.close()
+    runner.result("reader closes the pipe", [] if closed[0] == closed[1] and closed[0][0] == 1
+                  else [f"Linux {closed[0]!r}, Windows {closed[1]!r}"])
+
     # The command line itself.
     for arguments in (["--help"], ["--version"], ["--bogus"], ["--vers"], ["--he"],
                       ["--json=1", "win.exe"], [], ["--files0-from"], ["-x"],
