@@ -84,6 +84,12 @@ def make_corpus(corpus):
     os.chmod(os.path.join(corpus, "read-only.exe"), 0o444)
     write("held.exe", header())
     os.mkdir(os.path.join(corpus, "папка"))
+    # Past Windows's MAX_PATH (260 characters), which only the \\?\ form of
+    # a name passes everywhere.
+    deep = os.path.join(corpus, *(["глубже-" + "d" * 50] * 6))
+    os.makedirs(deep)
+    with open(os.path.join(deep, "win.exe"), "wb") as f:
+        f.write(header(lfanew=0x80) + bytes(0x100))
 
 
 class Runner:
@@ -267,12 +273,13 @@ def main():
 
 
 def run_suite(runner, helper, corpus, env, running):
-    files = ["win.exe", "past-end.exe", "dos.exe", "text.txt", "mz-only.exe", "empty",
+    deep = "/".join(["глубже-" + "d" * 50] * 6) + "/win.exe"
+    files = [deep, "win.exe", "past-end.exe", "dos.exe", "text.txt", "mz-only.exe", "empty",
              "файл с пробелом.exe", "日本語のファイル.exe", "big.exe", "read-only.exe", "папка",
              "nope.exe", "нет такого.exe"]
     for name in files:
-        compare(runner, f"text {name}", [name])
-        compare(runner, f"json {name}", ["--json", name])
+        compare(runner, f"text {name[:60]}", [name])
+        compare(runner, f"json {name[:60]}", ["--json", name])
     compare(runner, "text all at once", files)
     compare(runner, "json all at once", ["--json"] + files)
     compare(runner, "text all at once, 4 jobs", ["-j", "4"] + files * 3)
