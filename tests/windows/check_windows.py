@@ -76,6 +76,7 @@ def make_corpus(corpus):
     write("empty", b"")
     write("файл с пробелом.exe", header(lfanew=0x40) + bytes(0x40))
     write("日本語のファイル.exe", header(lfanew=0x40) + bytes(0x40))
+    write("emoji-😀.exe", header(lfanew=0x40) + bytes(0x40))  # past U+FFFF: a surrogate pair
     # 5 GiB, sparse: the header says the new header is at 2 GiB - 16, within.
     with open(os.path.join(corpus, "big.exe"), "wb") as f:
         f.write(header(lfanew=0x7FFFFFF0))
@@ -275,7 +276,7 @@ def main():
 def run_suite(runner, helper, corpus, env, running):
     deep = "/".join(["глубже-" + "d" * 50] * 6) + "/win.exe"
     files = [deep, "win.exe", "past-end.exe", "dos.exe", "text.txt", "mz-only.exe", "empty",
-             "файл с пробелом.exe", "日本語のファイル.exe", "big.exe", "read-only.exe", "папка",
+             "файл с пробелом.exe", "日本語のファイル.exe", "emoji-😀.exe", "big.exe", "read-only.exe", "папка",
              "nope.exe", "нет такого.exe"]
     for name in files:
         compare(runner, f"text {name[:60]}", [name])
@@ -377,8 +378,20 @@ def run_suite(runner, helper, corpus, env, running):
            [r"Выбрали файл - \\.\pipe\mzdump-none", "Ошибка ReadDosHeader"],
            [r"ReadDosHeader.Ошибка открытия файла \\.\pipe\mzdump-none"
             " (это именованный канал, а не файл)"])
+    # Bytes that are no UTF-8: Latin-1, an overlong "/", a surrogate's own
+    # three bytes, a code point past U+10FFFF.
     with open(os.path.join(corpus, "latin1-list"), "wb") as f:
         f.write(b"caf\xe9.exe\0win.exe\0")
+    for label, name in (("overlong", b"a\xc0\xafb"), ("surrogate bytes", b"a\xed\xa0\x80b"),
+                        ("past U+10FFFF", b"a\xf4\x90\x80\x80b")):
+        with open(os.path.join(corpus, "bad-list"), "wb") as f:
+            f.write(name)
+        got = runner.windows_run(["--files0-from=bad-list"])
+        want = ("ReadDosHeader.Ошибка открытия файла ".encode() + name +
+                " (недопустимая последовательность байтов)\n".encode())
+        runner.result(f"list name not UTF-8: {label}",
+                      [] if got[0] == 1 and after_program_name(got[2]) == want
+                      else [f"status {got[0]}, standard error {got[2]!r}"])
     expect(runner, "list name not UTF-8", ["--json", "--files0-from=latin1-list"], 1,
            ['{"path":"caf\ufffd.exe","path_base64":"Y2Fm6S5leGU=","error":{"stage":"open",'
             '"errno":84,"reason":"недопустимая последовательность байтов",'
