@@ -1,23 +1,24 @@
 // Every refusal's box says why: the reader's exact message as the box's text
-// and the reason under it, driven through the real dialog and box.
+// and the reason under it, driven through the real dialog, drop and box. The
+// core's own tests hold every kind of refused name; here the window shows
+// them, chosen alone or dropped among others.
 
 #include "Application.h"
 #include "Fixtures.h"
 #include "Main.h"
 #include "ModalDriver.h"
-#include "Report.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
-
-#include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <QUrl>
 
 using namespace fixtures;
 
@@ -28,65 +29,39 @@ private slots:
     void initTestCase();
     void refusalSaysWhy_data();
     void refusalSaysWhy();
-
-private:
-    QTemporaryDir dir;
 };
 
 void TestBoxes::initTestCase() {
     SetUpApplication(*qobject_cast<QApplication*>(QCoreApplication::instance()));
-    QVERIFY(dir.isValid());
 }
 
 void TestBoxes::refusalSaysWhy_data() {
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Refused>("kind");
+    // "chosen" in the dialog, "dropped alone", or "dropped among files": twice,
+    // then a file, ticking the box's check box.
+    QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("reason");
-
-    QTest::newRow("missing file") << "missing"
-                                  << "файл не найден";
-    QTest::newRow("broken link") << "broken link"
-                                 << "файл не найден";
-    QTest::newRow("no write bit") << "read-only"
-                                  << "файл только для чтения";
-    QTest::newRow("running program") << "running"
-                                     << "файл занят запущенной программой";
-    QTest::newRow("named pipe") << "pipe"
-                                << "это именованный канал, а не файл";
-    QTest::newRow("terminal or /dev/null") << "character device"
-                                           << "это символьное устройство, а не файл";
-    QTest::newRow("a file as a folder") << "through a file"
-                                        << "часть пути не является папкой";
-    QTest::newRow("symbolic link loop") << "loop"
-                                        << "слишком много символических ссылок";
+    QTest::newRow("read-only, chosen") << Refused::ReadOnly << "chosen"
+                                       << "файл только для чтения";
+    QTest::newRow("read-only, dropped among files") << Refused::ReadOnly << "dropped among files"
+                                                    << "файл только для чтения";
+    // The dialog goes into a folder named in it: folders come by drops.
+    QTest::newRow("folder, dropped alone") << Refused::Directory << "dropped alone"
+                                           << "это папка, а не файл";
+    QTest::newRow("folder, dropped among files") << Refused::Directory << "dropped among files"
+                                                 << "это папка, а не файл";
 }
 
 void TestBoxes::refusalSaysWhy() {
-    QFETCH(QString, kind);
+    QFETCH(Refused, kind);
+    QFETCH(QString, how);
     QFETCH(QString, reason);
-    QString path = dir.filePath(kind + ".exe");
-    const std::string local = path.toStdString();
-    QProcess running;
-    if (kind == "broken link") {
-        QVERIFY(::symlink(dir.filePath("nowhere").toUtf8().constData(), local.c_str()) == 0);
-    } else if (kind == "read-only") {
-        WriteFile(dir, kind + ".exe", MzHeader(0x40, 0x40));
-        QVERIFY(::chmod(local.c_str(), 0444) == 0);
-    } else if (kind == "running") {
-        QVERIFY(QFile::copy("/bin/sleep", path));
-        QVERIFY(::chmod(local.c_str(), 0755) == 0);
-        running.start(path, {"30"});
-        QVERIFY(running.waitForStarted());
-    } else if (kind == "pipe") {
-        QVERIFY(::mkfifo(local.c_str(), 0644) == 0);
-    } else if (kind == "character device") {
-        path = "/dev/null";
-    } else if (kind == "through a file") {
-        path = QString::fromStdString(WriteFile(dir, "plain.exe", "MZ")) + "/inner.exe";
-    } else if (kind == "loop") {
-        const QString other = dir.filePath("other.exe");
-        QVERIFY(::symlink(other.toUtf8().constData(), local.c_str()) == 0);
-        QVERIFY(::symlink(local.c_str(), other.toUtf8().constData()) == 0);
-    }
+    const bool dropped = how != "chosen";
+    const bool several = how == "dropped among files";
+    QTemporaryDir dir;
+    const RefusedName refused(kind, dir);
+    const QString path = refused.path();
+    const QString after = QString::fromStdString(WriteFile(dir, "после.exe", "MZ"));
 
     TForm1 form;
     form.show();
@@ -94,25 +69,54 @@ void TestBoxes::refusalSaysWhy() {
     QString text;
     QString informative;
     QMessageBox::Icon icon = QMessageBox::Critical;
-    auto answered = AnswerDialog(path);
+    bool checkBox = !several;
     auto dismissed = WhenModal<QMessageBox>([&](QMessageBox* box) {
         text = box->text();
         informative = box->informativeText();
         icon = box->icon();
+        checkBox = box->checkBox() != nullptr;
+        if (box->checkBox())
+            box->checkBox()->setChecked(true);
         box->button(QMessageBox::Ok)->click();
     });
-    form.Button3->click();
-    QVERIFY(*answered);
-    QVERIFY(*dismissed);
-    if (running.state() != QProcess::NotRunning) {
-        running.kill();
-        running.waitForFinished();
+    if (dropped) {
+        QMimeData data;
+        if (several)
+            data.setUrls(
+                {QUrl::fromLocalFile(path), QUrl::fromLocalFile(path), QUrl::fromLocalFile(after)});
+        else
+            data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(250, 250), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(form.RichEdit1, &enter);
+        QDropEvent drop(QPointF(250, 250), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.RichEdit1, &drop);
+        QVERIFY(drop.isAccepted());
+    } else {
+        auto answered = AnswerDialog(path);
+        form.Button3->click();
+        QVERIFY(*answered);
     }
-
+    QTRY_VERIFY(*dismissed);
     QCOMPARE(text, "ReadDosHeader.Ошибка открытия файла " + path);
     QCOMPARE(informative, "Причина: " + reason);
     QCOMPARE(icon, QMessageBox::NoIcon);
-    QCOMPARE(form.RichEdit1->toPlainText().split('\n').last(), QString(mz::kReaderFailedLine));
+    QCOMPARE(checkBox, several);
+
+    QStringList expected = {"Выбрали файл - " + path, "Ошибка ReadDosHeader"};
+    if (several) {
+        // Silenced: the second refusal's box goes into the pane.
+        expected << "Выбрали файл - " + path << "ReadDosHeader.Ошибка открытия файла " + path
+                 << "Причина: " + reason << "Ошибка ReadDosHeader"
+                 << "Выбрали файл - " + after;
+        QTRY_COMPARE(form.RichEdit1->toPlainText().split('\n').size(), expected.size() + 23);
+    }
+    const QStringList lines = form.RichEdit1->toPlainText().split('\n');
+    if (!several)
+        QTRY_COMPARE(form.RichEdit1->toPlainText().split('\n'), expected);
+    QCOMPARE(lines.mid(0, expected.size()), expected);
+    if (several)
+        QCOMPARE(lines.last(), QString("Скорее всего,это DOS *.exe файл"));
 }
 
 // Qt's dialog keeps its history in the user's configuration; keep it away

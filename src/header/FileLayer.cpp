@@ -187,7 +187,8 @@ void DescriptorName(int fd, char (&name)[16]) {
 }
 
 // Root in a user namespace may still be refused O_NOATIME; then the same open
-// without it. Refused for another reason first, the ids may have changed.
+// without it. A refusal may also mean that the process has given up the
+// owner's id since its ids were last asked: ask them again.
 template <typename Open> int OpenKeepingAccessTime(int flags, Open open) {
     int fd = open(flags);
     if (fd < 0 && errno == EPERM && (flags & O_NOATIME)) {

@@ -98,6 +98,29 @@ std::optional<Rule> DeviceRule(const std::wstring& path) {
     return std::nullopt;
 }
 
+bool StartsWith(std::wstring_view text, std::wstring_view start) {
+    return text.substr(0, start.size()) == start;
+}
+
+// The name to open. A full path of MAX_PATH characters or more opens only in
+// its \\?\ form whatever the system's long-path setting; that form is made
+// as Windows would resolve the name itself (GetFullPathNameW: the current
+// folder, "." and "..", "/" read as a backslash). Shorter ones go as given.
+std::wstring SystemName(const std::wstring& wide) {
+    if (StartsWith(wide, L"\\\\?\\"))
+        return wide;
+    const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size <= MAX_PATH)
+        return wide;
+    std::wstring full(size, L'\0');
+    full.resize(::GetFullPathNameW(wide.c_str(), size, &full[0], nullptr));
+    if (full.size() < MAX_PATH || StartsWith(full, L"\\\\.\\"))
+        return wide;
+    if (StartsWith(full, L"\\\\"))
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
 // Opens `path` for reading and writing under the reader's rules, or says why
 // not. The kind and the attributes are taken from a handle that has no access
 // to the file's data (so it conflicts with no one's sharing, and opens no
@@ -119,7 +142,7 @@ bool OpenForReadWrite(const std::string& path, Handle& file, Cause& cause) {
         return false;
     }
     // Backup semantics so that a folder opens too and can be named as one.
-    Handle probe(::CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+    Handle probe(::CreateFileW(SystemName(wide).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!probe.Open()) {
         cause = LastError();

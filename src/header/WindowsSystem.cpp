@@ -156,8 +156,10 @@ int ErrorNumber(unsigned long code) {
         return EINVAL;
     case ERROR_NOT_SUPPORTED:
         return EOPNOTSUPP;
+    // The reader closed the pipe (wine says "not connected").
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
         return EPIPE;
     case ERROR_CANT_RESOLVE_FILENAME:
         return ELOOP;

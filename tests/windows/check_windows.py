@@ -76,6 +76,7 @@ def make_corpus(corpus):
     write("empty", b"")
     write("файл с пробелом.exe", header(lfanew=0x40) + bytes(0x40))
     write("日本語のファイル.exe", header(lfanew=0x40) + bytes(0x40))
+    write("emoji-😀.exe", header(lfanew=0x40) + bytes(0x40))  # past U+FFFF: a surrogate pair
     # 5 GiB, sparse: the header says the new header is at 2 GiB - 16, within.
     with open(os.path.join(corpus, "big.exe"), "wb") as f:
         f.write(header(lfanew=0x7FFFFFF0))
@@ -84,6 +85,12 @@ def make_corpus(corpus):
     os.chmod(os.path.join(corpus, "read-only.exe"), 0o444)
     write("held.exe", header())
     os.mkdir(os.path.join(corpus, "папка"))
+    # Past Windows's MAX_PATH (260 characters), which only the \\?\ form of
+    # a name passes everywhere.
+    deep = os.path.join(corpus, *(["глубже-" + "d" * 50] * 6))
+    os.makedirs(deep)
+    with open(os.path.join(deep, "win.exe"), "wb") as f:
+        f.write(header(lfanew=0x80) + bytes(0x100))
 
 
 class Runner:
@@ -267,12 +274,13 @@ def main():
 
 
 def run_suite(runner, helper, corpus, env, running):
-    files = ["win.exe", "past-end.exe", "dos.exe", "text.txt", "mz-only.exe", "empty",
-             "файл с пробелом.exe", "日本語のファイル.exe", "big.exe", "read-only.exe", "папка",
+    deep = "/".join(["глубже-" + "d" * 50] * 6) + "/win.exe"
+    files = [deep, "win.exe", "past-end.exe", "dos.exe", "text.txt", "mz-only.exe", "empty",
+             "файл с пробелом.exe", "日本語のファイル.exe", "emoji-😀.exe", "big.exe", "read-only.exe", "папка",
              "nope.exe", "нет такого.exe"]
     for name in files:
-        compare(runner, f"text {name}", [name])
-        compare(runner, f"json {name}", ["--json", name])
+        compare(runner, f"text {name[:60]}", [name])
+        compare(runner, f"json {name[:60]}", ["--json", name])
     compare(runner, "text all at once", files)
     compare(runner, "json all at once", ["--json"] + files)
     compare(runner, "text all at once, 4 jobs", ["-j", "4"] + files * 3)
@@ -317,6 +325,19 @@ def run_suite(runner, helper, corpus, env, running):
     runner.result("json to a file", [] if outputs[0] == outputs[1] and outputs[0] else
                   ["the files differ"])
 
+    # A reader that closes the pipe early (| head) ends the run quietly.
+    closed = []
+    for command in ([runner.linux], [runner.wine, runner.exe]):
+        process = subprocess.Popen(command + ["--json"] + ["win.exe"] * 2000, cwd=corpus, env=env,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        process.stdout.read(10)
+        process.stdout.close()
+        closed.append((process.wait(timeout=TIMEOUT), after_program_name(process.stderr.read())))
+        process.stderr.close()
+    runner.result("reader closes the pipe", [] if closed[0] == closed[1] and closed[0][0] == 1
+                  else [f"Linux {closed[0]!r}, Windows {closed[1]!r}"])
+
     # The command line itself.
     for arguments in (["--help"], ["--version"], ["--bogus"], ["--vers"], ["--he"],
                       ["--json=1", "win.exe"], [], ["--files0-from"], ["-x"],
@@ -357,8 +378,20 @@ def run_suite(runner, helper, corpus, env, running):
            [r"Выбрали файл - \\.\pipe\mzdump-none", "Ошибка ReadDosHeader"],
            [r"ReadDosHeader.Ошибка открытия файла \\.\pipe\mzdump-none"
             " (это именованный канал, а не файл)"])
+    # Bytes that are no UTF-8: Latin-1, an overlong "/", a surrogate's own
+    # three bytes, a code point past U+10FFFF.
     with open(os.path.join(corpus, "latin1-list"), "wb") as f:
         f.write(b"caf\xe9.exe\0win.exe\0")
+    for label, name in (("overlong", b"a\xc0\xafb"), ("surrogate bytes", b"a\xed\xa0\x80b"),
+                        ("past U+10FFFF", b"a\xf4\x90\x80\x80b")):
+        with open(os.path.join(corpus, "bad-list"), "wb") as f:
+            f.write(name)
+        got = runner.windows_run(["--files0-from=bad-list"])
+        want = ("ReadDosHeader.Ошибка открытия файла ".encode() + name +
+                " (недопустимая последовательность байтов)\n".encode())
+        runner.result(f"list name not UTF-8: {label}",
+                      [] if got[0] == 1 and after_program_name(got[2]) == want
+                      else [f"status {got[0]}, standard error {got[2]!r}"])
     expect(runner, "list name not UTF-8", ["--json", "--files0-from=latin1-list"], 1,
            ['{"path":"caf\ufffd.exe","path_base64":"Y2Fm6S5leGU=","error":{"stage":"open",'
             '"errno":84,"reason":"недопустимая последовательность байтов",'
