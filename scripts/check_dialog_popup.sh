@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks, on X11 (Xvfb with openbox, see with-display.sh) whatever display
-# the caller has, that no popup of the file dialog stays on screen once the
-# dialog has closed: a path typed with its completer showing and Enter, Enter
-# without the completer, Escape.
+# the caller has, that no popup of the file dialog outlives what it belongs
+# to: once the dialog has closed (a path typed with its completer showing and
+# Enter, Enter without the completer, Escape), and once a typed folder has
+# been entered with Enter while the dialog stays open.
 #   scripts/check_dialog_popup.sh path/to/mzview
 # Exits 77 (skipped) when Xvfb, openbox or xdotool is missing.
 set -euo pipefail
@@ -13,7 +14,7 @@ bin=$(realpath "$1")
 scripts=$(dirname "$(realpath "$0")")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/folder"
+mkdir -p "$work/folder/sub"
 printf 'MZ' >"$work/folder/sample.exe"
 printf 'MZ' >"$work/folder/second.exe"
 cat >"$work/run.sh" <<'SCRIPT'
@@ -65,6 +66,31 @@ check() {
     xdotool key Return >/dev/null 2>&1; sleep 0.3
 }
 
+# Types a folder's path and Enter: the dialog goes into it and stays open,
+# with no popup over it.
+check_folder() {
+    case=$1
+    open_dialog || return 0
+    sleep 0.5
+    xdotool type --delay 30 "$2"
+    sleep 1
+    xdotool key Return
+    sleep 1.5
+    if ! shown | grep -qx 'Диалог выбора файла'; then
+        echo "FAIL ($case): the dialog closed"; failures=$((failures + 1))
+        xdotool key Return >/dev/null 2>&1; sleep 0.3
+        return 0
+    fi
+    if [ "$(popups)" -ne 0 ]; then
+        echo "FAIL ($case): a popup stayed on screen over the open dialog"
+        failures=$((failures + 1))
+        [ -n "${SHOT:-}" ] && import -window root "$SHOT" 2>/dev/null
+    else
+        echo "ok ($case)"
+    fi
+    xdotool key Escape; sleep 0.3; xdotool key Escape; sleep 0.5
+}
+
 for scale in 1 2; do
     QT_SCALE_FACTOR=$scale "$BIN" >/dev/null 2>&1 &
     app=$!
@@ -76,6 +102,7 @@ for scale in 1 2; do
         "Escape Return" "$FOLDER/second.exe" yes
     check "scale $scale, part of a name, Escape twice" "Escape Escape" "$FOLDER/sam" yes
     check "scale $scale, Escape with nothing typed" Escape "" no
+    check_folder "scale $scale, a folder's path typed and Enter" "$FOLDER/sub"
     kill "$app" 2>/dev/null
     wait "$app" 2>/dev/null
 done

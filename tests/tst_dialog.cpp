@@ -129,6 +129,7 @@ private slots:
 
     void opensLargeEnoughAndKeepsItsSize();
     void columnsShowTheirTextsWhole();
+    void sizesAndDatesInViewAtAnyScale();
     void columnsWholeAfterAnyPath_data();
     void columnsWholeAfterAnyPath();
     void russianSizes_data();
@@ -220,6 +221,30 @@ void TestDialog::columnsShowTheirTextsWhole() {
             const QString text = sideBar->model()->index(row, 0).data().toString();
             if (metrics.horizontalAdvance(text) + sideBar->iconSize().width() >
                 sideBar->viewport()->width())
+                cut << text;
+        }
+        dialog->reject();
+    });
+    form->Button3->click();
+    QVERIFY(*done);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+}
+
+void TestDialog::sizesAndDatesInViewAtAnyScale() {
+    // CTest runs this at a scale of 2 too, where a 1280x1024 screen has no
+    // room for every column whole: the sizes and dates still show whole, and
+    // every column in view.
+    QTemporaryDir folder;
+    WriteFile(folder, "setup.exe", MzHeader(0x40, 0x80), 66000);
+    WriteFile(folder, "readme.txt", "text");
+    form->OpenDialog().setDirectory(folder.path());
+    form->OpenDialog().selectNameFilter("Все файлы (*)");
+    QStringList cut;
+    auto done = WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        for (const QString& text : CutTexts(dialog)) {
+            const bool sizeOrDate =
+                text.contains(QRegularExpression("байт|КиБ|\\d\\d\\.\\d\\d\\."));
+            if (sizeOrDate || text == "a column out of view" || text == "not listed")
                 cut << text;
         }
         dialog->reject();

@@ -192,6 +192,12 @@ TOpenDialog::TOpenDialog(QWidget* parent)
     if (files_)
         connect(files_, &QFileSystemModel::directoryLoaded, this, fitSoon);
     connect(this, &QFileDialog::directoryEntered, this, fitSoon);
+    // Completions of the name typed belong to the folder it was typed in.
+    connect(this, &QFileDialog::directoryEntered, this, &TOpenDialog::LeaveCompletions);
+    if (auto* name = findChild<QLineEdit*>("fileNameEdit"))
+        connect(name, &QLineEdit::textEdited, this, [this] { completionsStale_ = false; });
+    if (QAbstractItemView* popup = CompleterPopup())
+        popup->installEventFilter(this);
     connect(sizesAndDates_, &QAbstractItemModel::rowsInserted, this, fitSoon);
     connect(sizesAndDates_, &QAbstractItemModel::dataChanged, this, fitSoon);
     connect(sizesAndDates_, &QAbstractItemModel::layoutChanged, this, fitSoon);
@@ -282,6 +288,16 @@ void TOpenDialog::accept() {
         }
     }
     QFileDialog::accept();
+    // Still open: the name was a folder, which the dialog has entered.
+    if (isVisible()) {
+        LeaveCompletions();
+        fitColumns_.start(0);
+    }
+}
+
+void TOpenDialog::LeaveCompletions() {
+    completionsStale_ = true;
+    HideCompleterPopup();
 }
 
 void TOpenDialog::done(int result) {
@@ -289,8 +305,26 @@ void TOpenDialog::done(int result) {
     HideCompleterPopup();
 }
 
-void TOpenDialog::HideCompleterPopup() {
+QAbstractItemView* TOpenDialog::CompleterPopup() const {
     auto* name = findChild<QLineEdit*>("fileNameEdit");
-    if (name && name->completer() && name->completer()->popup())
-        name->completer()->popup()->hide();
+    return name && name->completer() ? name->completer()->popup() : nullptr;
+}
+
+void TOpenDialog::HideCompleterPopup() {
+    if (QAbstractItemView* popup = CompleterPopup())
+        popup->hide();
+}
+
+bool TOpenDialog::eventFilter(QObject* watched, QEvent* event) {
+    // Once a typed folder has been entered, Qt completes the text left in
+    // the name field again and shows its popup as a blank frame over the
+    // dialog, which stays until Escape: completions come back only when the
+    // user types.
+    QAbstractItemView* popup = CompleterPopup();
+    if (watched == popup && event->type() == QEvent::Show && completionsStale_)
+        QTimer::singleShot(0, popup, [this, popup] {
+            if (completionsStale_)
+                popup->hide();
+        });
+    return QFileDialog::eventFilter(watched, event);
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTimer>
 
+class QAbstractItemView;
 class QFileSystemModel;
 
 // Types and icons by name alone: Qt's own provider reads a file without a
@@ -69,13 +70,16 @@ public:
     void done(int result) override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void FitColumns();
     void FitSideBar();
+    QAbstractItemView* CompleterPopup() const;
     void HideCompleterPopup();
+    void LeaveCompletions();
 
     TNameOnlyIconProvider iconProvider_;
     TRussianSizesAndDates* sizesAndDates_;
@@ -83,4 +87,5 @@ private:
     QTimer fitColumns_;
     QSize askedSize_;
     bool userResized_ = false;
+    bool completionsStale_ = false; // a folder entered since the user last typed
 };
