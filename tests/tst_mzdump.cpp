@@ -4,7 +4,6 @@
 #include "Fixtures.h"
 #include "Main.h"
 #include "ModalDriver.h"
-#include "Report.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -34,6 +33,14 @@
 using namespace fixtures;
 
 namespace {
+
+// The report's texts, as the window shows them.
+const QString kChosen = "Выбрали файл - ";
+const QString kReaderFailed = "Ошибка ReadDosHeader";
+const QString kLength = "Длина файла = ";
+const QString kNotExe = "Это не *.exe файл";
+const QString kDos = "Скорее всего,это DOS *.exe файл";
+const QString kWindows = "Вероятно это  Win  *.exe файл";
 
 struct Run {
     int code = -1;
@@ -111,7 +118,7 @@ QList<QStringList> Reports(const QByteArray& out) {
     QList<QStringList> reports;
     const QStringList lines = QString::fromUtf8(out).split('\n');
     for (const QString& line : lines) {
-        if (line.startsWith(mz::kChosenFileLabel))
+        if (line.startsWith(kChosen))
             reports.append(QStringList());
         if (!reports.isEmpty())
             reports.last().append(line);
@@ -280,7 +287,7 @@ void TestMzdump::exitStatus() {
     for (const QString& argument : arguments)
         real << names.value(argument, argument);
     if (names.contains(firstLine))
-        firstLine = mz::kChosenFileLabel + names.value(firstLine);
+        firstLine = kChosen + names.value(firstLine);
     const bool json = firstLine.startsWith('{');
     if (json)
         firstLine.replace("WIN", windows);
@@ -393,7 +400,7 @@ void TestMzdump::lengthErrorGoesOnToNextFile() {
     QCOMPARE(reports[0].size(), 1 + 22);
     QCOMPARE(reports[0].last(), QString());
     QCOMPARE(reports[1].size(), 1 + 25);
-    QCOMPARE(reports[1].last(), QString(mz::kDosLine));
+    QCOMPARE(reports[1].last(), QString(kDos));
 }
 
 void TestMzdump::jsonAgreesWithText() {
@@ -412,7 +419,7 @@ void TestMzdump::jsonAgreesWithText() {
                                     "e_ip",       "e_cs",       "e_lfarlc", "e_ovno",  "e_res",
                                     "e_oemid",    "e_oeminfo",  "e_res2",   "e_lfanew"};
     const QMap<QString, QString> verdicts = {
-        {"not-exe", mz::kNotExecutableLine}, {"dos", mz::kDosLine}, {"windows", mz::kWindowsLine}};
+        {"not-exe", kNotExe}, {"dos", kDos}, {"windows", kWindows}};
     for (int i = 0; i < files.size(); ++i) {
         const QStringList& report = reports[i];
         const QJsonObject& object = objects[i];
@@ -454,7 +461,7 @@ void TestMzdump::jsonAgreesWithText() {
         QCOMPARE(object.contains("length"), lengthLine >= 0);
         if (lengthLine >= 0)
             QCOMPARE(QString::number(object.value("length").toInteger()),
-                     report[lengthLine].mid(QString(mz::kLengthLabel).size()));
+                     report[lengthLine].mid(QString(kLength).size()));
     }
     // Members in the documented order (a parsed object forgets it).
     const QByteArray windowsLine = json.out.left(json.out.indexOf('\n'));
@@ -595,9 +602,9 @@ void TestMzdump::namesFromList() {
     }
     const QList<QStringList> reports = Reports(Mzdump({option}, list).out);
     QCOMPARE(reports.size(), names.size());
-    QCOMPARE(reports[1].first(), mz::kChosenFileLabel + newline.section('\n', 0, 0));
+    QCOMPARE(reports[1].first(), kChosen + newline.section('\n', 0, 0));
     QCOMPARE(reports[1].value(1), QString("lines.exe")); // the name's own newline
-    QCOMPARE(reports[1].last(), QString(mz::kDosLine));
+    QCOMPARE(reports[1].last(), QString(kDos));
 }
 
 void TestMzdump::listIsReadAsNamesArrive_data() {
@@ -617,12 +624,12 @@ void TestMzdump::listIsReadAsNamesArrive() {
     QByteArray out;
     QElapsedTimer clock;
     clock.start();
-    while (!out.contains(mz::kWindowsLine) && clock.elapsed() < 10000 &&
+    while (!out.contains(kWindows.toUtf8()) && clock.elapsed() < 10000 &&
            process.state() == QProcess::Running) {
         process.waitForReadyRead(100);
         out += process.readAllStandardOutput();
     }
-    QVERIFY2(out.contains(mz::kWindowsLine), out.constData());
+    QVERIFY2(out.contains(kWindows.toUtf8()), out.constData());
     QCOMPARE(process.state(), QProcess::Running);
     QCOMPARE(out.count('\n'), 26);
 
@@ -635,8 +642,8 @@ void TestMzdump::listIsReadAsNamesArrive() {
              QString("mzdump: ReadDosHeader.Ошибка открытия файла  (файл не найден)\n"));
     const QList<QStringList> reports = Reports(rest.out);
     QCOMPARE(reports.size(), 2);
-    QCOMPARE(reports[0], QStringList({mz::kChosenFileLabel, mz::kReaderFailedLine}));
-    QCOMPARE(reports[1].first(), mz::kChosenFileLabel + dos);
+    QCOMPARE(reports[0], QStringList({kChosen, kReaderFailed}));
+    QCOMPARE(reports[1].first(), kChosen + dos);
 }
 
 void TestMzdump::listThatCannotBeRead_data() {
@@ -789,11 +796,11 @@ void TestMzdump::workerThatDiesEndsTheRun() {
     QByteArray out;
     QElapsedTimer clock;
     clock.start();
-    while (!out.contains(mz::kWindowsLine) && clock.elapsed() < 10000) {
+    while (!out.contains(kWindows.toUtf8()) && clock.elapsed() < 10000) {
         process.waitForReadyRead(100);
         out += process.readAllStandardOutput();
     }
-    QVERIFY2(out.contains(mz::kWindowsLine), out.constData());
+    QVERIFY2(out.contains(kWindows.toUtf8()), out.constData());
     const QString pid = QString::number(process.processId());
     QFile children("/proc/" + pid + "/task/" + pid + "/children");
     if (!children.open(QIODevice::ReadOnly))
@@ -927,11 +934,11 @@ void TestMzdump::overlongListedNameIsNotHeld() {
     const QString shown = length > 4096 ? QString::fromUtf8("/" + QByteArray(62, 'a')) +
                                               QString("…[%1 байт]").arg(length)
                                         : QString::fromUtf8(start + QByteArray(length - 65, 'a'));
-    QCOMPARE(reports[0], QStringList({mz::kChosenFileLabel + shown, mz::kReaderFailedLine}));
+    QCOMPARE(reports[0], QStringList({kChosen + shown, kReaderFailed}));
     QCOMPARE(QString::fromUtf8(run.err), "mzdump: ReadDosHeader.Ошибка открытия файла " + shown +
                                              " (слишком длинное имя файла)\n");
-    QCOMPARE(reports[1].first(), mz::kChosenFileLabel + dos);
-    QCOMPARE(reports[1].last(), QString(mz::kDosLine));
+    QCOMPARE(reports[1].first(), kChosen + dos);
+    QCOMPARE(reports[1].last(), QString(kDos));
 }
 
 void TestMzdump::parallelRunsKeepRecordsWhole_data() {
