@@ -771,6 +771,22 @@ void TestMain::manyDroppedFilesAsChosenOneByOne() {
     QVERIFY2(between >= 3, qPrintable(QString::number(between)));
 }
 
+namespace {
+
+// Where the X server has a window's inside, whatever Qt believes.
+QPoint ServerPosition(const QWidget& window) {
+    QProcess xwininfo;
+    xwininfo.start("xwininfo", {"-id", QString::number(window.winId())});
+    if (!xwininfo.waitForFinished(5000))
+        return {-1, -1};
+    const QString info = QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
+    const QRegularExpression x("Absolute upper-left X: +(-?\\d+)");
+    const QRegularExpression y("Absolute upper-left Y: +(-?\\d+)");
+    return {x.match(info).captured(1).toInt(), y.match(info).captured(1).toInt()};
+}
+
+} // namespace
+
 void TestMain::cancelledDropCountsTheRest_data() {
     QTest::addColumn<bool>("escape");
     QTest::newRow("Cancel button") << false;
@@ -801,8 +817,11 @@ void TestMain::cancelledDropCountsTheRest() {
     // manager, framed. Wayland leaves a window's place to the compositor.
     if (!QGuiApplication::platformName().startsWith("wayland")) {
         const QRect available = form->screen()->availableGeometry();
-        if (QGuiApplication::platformName() == "xcb")
+        if (QGuiApplication::platformName() == "xcb") {
             QTRY_VERIFY(progress->frameGeometry().top() < progress->geometry().top());
+            // Where Qt believes it is, the server has it too.
+            QTRY_COMPARE(ServerPosition(*progress), progress->geometry().topLeft());
+        }
         const QRect frame = progress->frameGeometry();
         QVERIFY2(available.contains(frame), qPrintable(QString("%1,%2 %3x%4")
                                                            .arg(frame.x())
