@@ -114,12 +114,10 @@ bool TForm1::Present(const FileName& file, bool several, bool silenced) {
     SetCurrentFile(file);
     lines_->Append(mz::kChosenFileLabel + file.shown.toStdString());
     if (!file.refusedBecause.empty()) {
-        // The name itself cannot be opened as given: refused the way the
-        // reader refuses a file it cannot open.
-        const bool silence =
-            Tell({"ReadDosHeader.Ошибка открытия файла " + file.shown.toStdString(),
-                  file.refusedBecause},
-                 several, silenced);
+        // The name itself cannot be opened as given: refused with the
+        // reader's open error, and the window's own reason.
+        const mz::Refusal open = mz::RefusalAt(mz::Stage::Open, {}, file.shown.toStdString());
+        const bool silence = Tell({open.message, file.refusedBecause}, several, silenced);
         lines_->Append(mz::kReaderFailedLine);
         return silence;
     }
