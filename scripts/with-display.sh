@@ -60,15 +60,25 @@ x11)
     servers+=($!)
     read -r -t 20 number <"$work/display" || { cat "$work/xvfb.log" >&2; exit 1; }
     export DISPLAY=:$number
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
-    servers+=($!)
-    # Managed once the window manager has announced itself on the root window.
+    # On a busy machine the server may answer only a moment after it has
+    # named its display.
     for _ in $(seq 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        xprop -root >/dev/null 2>&1 && break
         sleep 0.1
     done
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-        { echo "openbox did not start" >&2; cat "$work/openbox.log" >&2; exit 1; }
+    managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+    # Managed once the window manager has announced itself on the root window;
+    # a second try if the first one gave up.
+    for _ in 1 2; do
+        openbox --sm-disable >"$work/openbox.log" 2>&1 &
+        servers+=($!)
+        for _ in $(seq 100); do
+            managed && break
+            sleep 0.1
+        done
+        managed && break
+    done
+    managed || { echo "openbox did not start" >&2; cat "$work/openbox.log" >&2; exit 1; }
     export QT_QPA_PLATFORM=xcb
     ;;
 wayland)

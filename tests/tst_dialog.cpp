@@ -63,6 +63,8 @@ bool SetTimes(const QString& path, time_t accessed, time_t modified) {
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
+QStringList CutTextsNow(QTreeView* view);
+
 // The texts of the dialog's list that its columns cut short, once the
 // folder it shows has been listed with its types; "not listed" if it never was.
 QStringList CutTexts(QFileDialog* dialog) {
@@ -82,7 +84,18 @@ QStringList CutTexts(QFileDialog* dialog) {
         QTest::qWait(10);
     if (!listed())
         return {"not listed"};
-    QTest::qWait(100); // as the user looks, once what came has been laid out
+    // As the user looks, once what came has been laid out: a window manager
+    // may take a while to give the dialog the size it asked for.
+    QStringList cut;
+    do {
+        QTest::qWait(100);
+        cut = CutTextsNow(view);
+    } while (!cut.isEmpty() && clock.elapsed() < 13000);
+    return cut;
+}
+
+QStringList CutTextsNow(QTreeView* view) {
+    QAbstractItemModel* model = view->model();
     const QModelIndex root = view->rootIndex();
     const QFontMetrics metrics(view->font());
     QStringList cut;
@@ -204,18 +217,15 @@ void TestDialog::columnsShowTheirTextsWhole() {
         const auto entries = ListedEntries(dialog, folder.path(), 3);
         if (entries.size() != 3)
             cut << "the folder was not listed";
-        QTest::qWait(100); // as the user looks, once what came has been laid out
+        // A window manager may take a while to give the dialog its size.
         QTreeView* view = DetailView(dialog);
+        QElapsedTimer settling;
+        settling.start();
+        do
+            QTest::qWait(100);
+        while (!CutTextsNow(view).isEmpty() && settling.elapsed() < 3000);
+        cut << CutTextsNow(view);
         const QFontMetrics metrics(view->font());
-        for (const auto& [name, entry] : entries) {
-            const QString texts[] = {entry.name, entry.size, entry.type, entry.date};
-            for (int column = 0; column < 4; ++column) {
-                const int room =
-                    view->columnWidth(column) - (column == 0 ? view->iconSize().width() : 0);
-                if (metrics.horizontalAdvance(texts[column]) > room)
-                    cut << texts[column];
-            }
-        }
         auto* sideBar = dialog->findChild<QListView*>("sidebar");
         for (int row = 0; row < sideBar->model()->rowCount(); ++row) {
             const QString text = sideBar->model()->index(row, 0).data().toString();

@@ -213,6 +213,20 @@ TOpenDialog::TOpenDialog(QWidget* parent)
     FitSideBar();
 }
 
+TOpenDialog::~TOpenDialog() {
+    // Qt's dialog takes its models and views down after this object's own
+    // members are gone, and they may signal on the way: nothing may reach
+    // the timer or the flags then.
+    if (files_)
+        disconnect(files_, nullptr, this, nullptr);
+    disconnect(sizesAndDates_, nullptr, this, nullptr);
+    disconnect(this, nullptr, this, nullptr);
+    if (auto* name = findChild<QLineEdit*>("fileNameEdit"))
+        disconnect(name, nullptr, this, nullptr);
+    if (QAbstractItemView* popup = CompleterPopup())
+        popup->removeEventFilter(this);
+}
+
 void TOpenDialog::FitColumns() {
     auto* view = findChild<QTreeView*>("treeView");
     if (!view)

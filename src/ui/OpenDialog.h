@@ -65,6 +65,7 @@ class TOpenDialog : public QFileDialog {
 
 public:
     explicit TOpenDialog(QWidget* parent);
+    ~TOpenDialog() override;
 
     void accept() override;
     void done(int result) override;
