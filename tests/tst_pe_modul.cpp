@@ -197,6 +197,7 @@ private slots:
     void refusals();
     void refusedByTheSystem_data();
     void refusedByTheSystem();
+    void nameWithNulIsRefused();
     void reasonTable_data();
     void reasonTable();
     void errorTextIsAlwaysRussian();
@@ -528,6 +529,20 @@ void TestPeModul::refusedByTheSystem() {
     CheckRefused(path, openError, reason);
 }
 
+// The system would open the name up to the NUL, which is another file.
+void TestPeModul::nameWithNulIsRefused() {
+    QTemporaryDir dir;
+    const std::string shorter = WriteFile(dir, "a.exe", MzHeader(0x40, 0x80), 4096);
+    const std::string path = shorter + std::string(1, '\0') + "other.exe";
+    CheckRefused(path, true, "в имени файла есть нулевой байт");
+    // Nor is the name measured for the verdict.
+    const mz::Inspection judged = mz::InspectHeader(*mz::InspectPath(shorter).header, path);
+    QVERIFY(judged.refusal);
+    QCOMPARE(judged.refusal->stage, mz::Stage::Length);
+    QCOMPARE(QString::fromStdString(judged.refusal->reason()),
+             QString("в имени файла есть нулевой байт"));
+}
+
 void TestPeModul::reasonTable_data() {
     QTest::addColumn<int>("error");
     QTest::addColumn<int>("rule");
@@ -555,6 +570,8 @@ void TestPeModul::reasonTable_data() {
     QTest::newRow("rule: no /proc")
         << EOPNOTSUPP << int(mz::Rule::NoDescriptorFolder)
         << "нет /proc, а открыть проверенный файл иначе система не даёт";
+    QTest::newRow("rule: NUL in the name")
+        << EINVAL << int(mz::Rule::NulInName) << "в имени файла есть нулевой байт";
     QTest::newRow("EMFILE") << EMFILE << none << "процесс открыл слишком много файлов";
     QTest::newRow("EREMOTEIO") << EREMOTEIO << none << "ошибка ввода-вывода на удалённой стороне";
     QTest::newRow("ENOTCONN") << ENOTCONN << none << "нет соединения с файловой системой";

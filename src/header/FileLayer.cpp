@@ -56,9 +56,9 @@ int SysStatx(int directory, const char* path, int flags, unsigned int mask, stru
 // show numbers (the length error's message, mzdump's JSON).
 int NearestError(Rule rule) {
     // In the order of Rule.
-    static constexpr int kErrors[] = {0, EACCES, EISDIR, ESPIPE, ENXIO, ENOTBLK, EOPNOTSUPP};
-    static_assert(std::size(kErrors) == static_cast<std::size_t>(Rule::NoDescriptorFolder) + 1,
-                  "an error number for each rule");
+    static constexpr int kErrors[] = {0,     EACCES,  EISDIR,     ESPIPE,
+                                      ENXIO, ENOTBLK, EOPNOTSUPP, EINVAL};
+    static_assert(std::size(kErrors) == kRuleCount, "an error number for each rule");
     return kErrors[static_cast<std::size_t>(rule)];
 }
 

@@ -2,6 +2,7 @@
 
 #include "FileLayer.h"
 
+#include <cerrno>
 #include <vector>
 
 namespace mz {
@@ -44,10 +45,22 @@ const std::vector<FieldLine>& FieldLines() {
     return lines;
 }
 
+// No file's name holds a NUL byte; the system would take the name only up to
+// it, and so another file.
+bool NameHoldsNul(const std::string& path) {
+    return path.find('\0') != std::string::npos;
+}
+
+const Cause kNulInName{EINVAL, Rule::NulInName};
+
 } // namespace
 
 Inspection ReadPath(const std::string& path) {
     Inspection inspection;
+    if (NameHoldsNul(path)) {
+        inspection.refusal = RefusalAt(Stage::Open, kNulInName, path);
+        return inspection;
+    }
     unsigned char buffer[kDosHeaderSize] = {};
     const HeadBytes head = ReadFileHead(path, buffer, sizeof buffer);
     if (head.failure) {
@@ -71,7 +84,8 @@ Inspection InspectHeader(const IMAGE_DOS_HEADER& header, const std::string& path
     judgement.verdict = Verdict::Dos;
     // Only here is the file touched again, and only for its length.
     if (header.e_lfarlc >= kMinRelocationOffset && header.e_lfanew >= kMinNewHeaderOffset) {
-        const FileLength length = MeasureFileLength(path);
+        const FileLength length =
+            NameHoldsNul(path) ? FileLength{0, kNulInName} : MeasureFileLength(path);
         if (length.failure) {
             inspection.refusal = RefusalAt(Stage::Length, *length.failure, path);
             return inspection;

@@ -130,9 +130,9 @@ const char* const kRuleWordings[] = {
     "это сокет, а не файл",
     "это символьное устройство, а не файл",
     "нет /proc, а открыть проверенный файл иначе система не даёт",
+    "в имени файла есть нулевой байт",
 };
-static_assert(std::size(kRuleWordings) == static_cast<std::size_t>(Rule::NoDescriptorFolder) + 1,
-              "one wording for each rule");
+static_assert(std::size(kRuleWordings) == kRuleCount, "one wording for each rule");
 
 // Errors a reason words as a rule: whether the bit is missing or the whole
 // file system is mounted read-only, the user can do the same about it.

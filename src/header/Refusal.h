@@ -4,6 +4,7 @@
 // stage, the cause (an error number or a rule of ours), the exact message and
 // the reason derived from the cause. Knows no platform.
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -24,8 +25,10 @@ enum class Rule {
     NamedPipe,
     Socket,
     CharacterDevice,
-    NoDescriptorFolder
+    NoDescriptorFolder,
+    NulInName, // a name no file can have: the system would take it only up to the NUL
 };
+constexpr std::size_t kRuleCount = static_cast<std::size_t>(Rule::NulInName) + 1;
 
 // Why: the system's error number, and the rule when one of ours refused (the
 // file layer then sets the error number that comes nearest to it).
