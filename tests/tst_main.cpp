@@ -951,7 +951,9 @@ void TestMain::singleFileBoxHasNoCheckBox_data() {
 
 void TestMain::singleFileBoxHasNoCheckBox() {
     QFETCH(bool, dropped);
-    const QString missing = dir.filePath("нет и не было.exe");
+    QTemporaryDir folder;
+    const RefusedName refused(Refused::Missing, folder);
+    const QString missing = refused.path();
     bool hadCheckBox = true;
     auto dismissed = WhenModal<QMessageBox>([&](QMessageBox* box) {
         hadCheckBox = box->checkBox() != nullptr;
@@ -1185,6 +1187,7 @@ void TestMain::namedFilesAsADrop() {
     const QString win =
         QString::fromStdString(WriteFile(folder, "win.exe", MzHeader(0x40, 0x80), 4096));
     WriteFile(folder, "-dos.exe", "MZ");
+    WriteFile(folder, "-", "ZM"); // a file, never standard input
     QVERIFY(QDir(folder.path()).mkdir("папка"));
     const QByteArray odd = base + "a\xe9"
                                   "b.exe"; // Latin-1 é: not UTF-8
@@ -1195,16 +1198,17 @@ void TestMain::namedFilesAsADrop() {
     const auto removeOdd = qScopeGuard([&] { ::unlink(odd.constData()); });
 
     QMimeData data;
-    data.setData("text/uri-list", QUrl::fromLocalFile(win).toEncoded() + "\r\n" +
-                                      QUrl::fromLocalFile(folder.filePath("-dos.exe")).toEncoded() +
-                                      "\r\nfile://" + odd.toPercentEncoding("/") + "\r\n" +
-                                      QUrl::fromLocalFile(folder.filePath("папка")).toEncoded() +
-                                      "\r\n");
+    data.setData("text/uri-list",
+                 QUrl::fromLocalFile(win).toEncoded() + "\r\n" +
+                     QUrl::fromLocalFile(folder.filePath("-")).toEncoded() + "\r\n" +
+                     QUrl::fromLocalFile(folder.filePath("-dos.exe")).toEncoded() + "\r\nfile://" +
+                     odd.toPercentEncoding("/") + "\r\n" +
+                     QUrl::fromLocalFile(folder.filePath("папка")).toEncoded() + "\r\n");
     QString dropped, label;
     {
         BoxCounter boxes;
         QVERIFY(DragAndDrop(*form, QPoint(250, 250), data).dropAccepted);
-        QTRY_COMPARE(ChosenLines(PaneLinesOf(*form)).size(), 4);
+        QTRY_COMPARE(ChosenLines(PaneLinesOf(*form)).size(), 5);
         QTRY_COMPARE(boxes.boxes, 1); // the folder's
         dropped = form->RichEdit1->toPlainText();
         label = form->LabelInputFile->text();
@@ -1217,13 +1221,13 @@ void TestMain::namedFilesAsADrop() {
     QVERIFY(QDir::setCurrent(folder.path()));
     const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
     QByteArray program("mzview"), style("-style"), fusion("fusion"),
-        winName = QFile::encodeName(win), end("--"), dos("-dos.exe"),
+        winName = QFile::encodeName(win), dash("-"), end("--"), dos("-dos.exe"),
         oddName("a\xe9"
                 "b.exe"),
         sub("папка");
-    char* argv[] = {program.data(), style.data(), fusion.data(),  winName.data(),
+    char* argv[] = {program.data(), style.data(), fusion.data(),  winName.data(), dash.data(),
                     end.data(),     dos.data(),   oddName.data(), sub.data()};
-    const CommandLine line = ReadCommandLine(8, argv);
+    const CommandLine line = ReadCommandLine(9, argv);
     QVERIFY(!line.exitStatus);
     QCOMPARE(line.qtArguments.size(), std::size_t(4));
     QCOMPARE(QByteArray(line.qtArguments[1]), QByteArray("-style"));
@@ -1234,13 +1238,14 @@ void TestMain::namedFilesAsADrop() {
         files.push_back(NameOfBytes(AbsoluteName(name)));
     BoxCounter namedBoxes;
     form->InspectNamedFiles(std::move(files));
-    QTRY_COMPARE(ChosenLines(PaneLinesOf(*form)).size(), 4);
+    QTRY_COMPARE(ChosenLines(PaneLinesOf(*form)).size(), 5);
     QTRY_COMPARE(namedBoxes.boxes, 1);
     QCOMPARE(namedBoxes.withCheckBox, 1);
     QCOMPARE(form->RichEdit1->toPlainText(), dropped);
     QCOMPARE(form->LabelInputFile->text(), label);
-    QCOMPARE(ChosenLines(PaneLinesOf(*form)).mid(1, 2),
-             QStringList({folder.path() + "/-dos.exe", folder.path() + "/a\uFFFDb.exe"}));
+    QCOMPARE(ChosenLines(PaneLinesOf(*form)).mid(1, 3),
+             QStringList({folder.path() + "/-", folder.path() + "/-dos.exe",
+                          folder.path() + "/a\uFFFDb.exe"}));
 }
 
 void TestMain::programsCommandLine_data() {
