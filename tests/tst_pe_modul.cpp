@@ -216,6 +216,8 @@ private slots:
     void overlayLowerFileIsNotCopiedUp();
     void watcherSeesNoWrite();
     void runningProgramStaysStartable();
+    void processListAskedOnlyForWhatCanRun_data();
+    void processListAskedOnlyForWhatCanRun();
     void withoutProc_data();
     void withoutProc();
     void nameSwappedWithoutProc();
@@ -954,6 +956,34 @@ void TestPeModul::watcherSeesNoWrite() {
     ::close(watcher);
     QVERIFY((seen & IN_OPEN) && (seen & IN_ACCESS) && (seen & IN_CLOSE_NOWRITE));
     QCOMPARE(seen & (IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB), std::uint32_t(0));
+}
+
+// Only a file that can have been started is looked for among the running
+// programs; the others, most files a user inspects, cost no look at /proc.
+void TestPeModul::processListAskedOnlyForWhatCanRun_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("no execute bit") << 0644 << false;
+    QTest::newRow("owner may run it") << 0744 << true;
+    QTest::newRow("only others may run it") << 0641 << true;
+}
+
+void TestPeModul::processListAskedOnlyForWhatCanRun() {
+    QFETCH(int, mode);
+    QFETCH(bool, asked);
+    QTemporaryDir dir;
+    const std::string path = WriteFile(dir, "a.exe", MzHeader(0x40, 0x40), 512);
+    QVERIFY(::chmod(path.c_str(), static_cast<mode_t>(mode)) == 0);
+    // Past the time a list of running programs is kept.
+    QThread::msleep(1100);
+    SystemCallsGuard guard;
+    mz::Sys().open = &CountingOpen;
+    opens.clear();
+    const mz::Inspection inspection = mz::InspectPath(path);
+    QVERIFY(inspection.judgement);
+    const bool looked = std::any_of(opens.begin(), opens.end(),
+                                    [](const Open& open) { return open.name == "/proc"; });
+    QCOMPARE(looked, asked);
 }
 
 // Two copies of a program inspected over and over: one runs all the while

@@ -381,7 +381,11 @@ int WriteRefusal(int probe, const struct stat& status, Cause& cause) {
         return Refuse(cause, NearestError(Rule::NoDescriptorFolder), Rule::NoDescriptorFolder);
     else if (access != 0)
         return Refuse(cause, errno);
-    if (S_ISREG(status.st_mode))
+    // Only a file with an execute bit can have been started (root too needs
+    // one), so the others cost no look at the process list: a process per
+    // file then starts in a fraction of the time. A program whose bits were
+    // taken away after it started is not seen.
+    if (S_ISREG(status.st_mode) && (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0)
         if (const int error = RunningProgramRefusal(status); error != 0)
             return Refuse(cause, error);
     return 0;
