@@ -190,6 +190,8 @@ private slots:
     void jsonErrorStages_data();
     void jsonErrorStages();
     void nonUtf8NameRoundTrips();
+    void pathShownAsValidUtf8_data();
+    void pathShownAsValidUtf8();
     void namesFromList_data();
     void namesFromList();
     void listIsReadAsNamesArrive_data();
@@ -564,6 +566,47 @@ void TestMzdump::nonUtf8NameRoundTrips() {
              QFile::encodeName(dir.path()) + "/\xe2\x82"
                                              "\xd1\x8f\xff");
     QCOMPARE(missingOne.value("error").toObject().value("stage").toString(), QString("open"));
+}
+
+// The edges of well-formed UTF-8: what passes whole, and what becomes one
+// U+FFFD a byte.
+void TestMzdump::pathShownAsValidUtf8_data() {
+    QTest::addColumn<QString>("escaped"); // printf's escapes for the name's bytes
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("base64");
+    QTest::newRow("highest two-byte") << "\\337\\277" << QString::fromUtf8("\u07FF") << false;
+    QTest::newRow("lowest three-byte") << "\\340\\240\\200" << QString::fromUtf8("\u0800") << false;
+    QTest::newRow("last before surrogates")
+        << "\\355\\237\\277" << QString::fromUtf8("\uD7FF") << false;
+    QTest::newRow("lowest four-byte")
+        << "\\360\\220\\200\\200" << QString::fromUtf8("\U00010000") << false;
+    QTest::newRow("highest code point")
+        << "\\364\\217\\277\\277" << QString::fromUtf8("\U0010FFFF") << false;
+    QTest::newRow("overlong two-byte") << "\\300\\257" << QString::fromUtf8("\uFFFD\uFFFD") << true;
+    QTest::newRow("overlong three-byte")
+        << "\\340\\237\\277" << QString::fromUtf8("\uFFFD\uFFFD\uFFFD") << true;
+    QTest::newRow("surrogate") << "\\355\\240\\200" << QString::fromUtf8("\uFFFD\uFFFD\uFFFD")
+                               << true;
+    QTest::newRow("above the highest code point")
+        << "\\364\\220\\200\\200" << QString::fromUtf8("\uFFFD\uFFFD\uFFFD\uFFFD") << true;
+    QTest::newRow("cut short at the end")
+        << "\\342\\202" << QString::fromUtf8("\uFFFD\uFFFD") << true;
+    QTest::newRow("lead byte that never starts one")
+        << "\\370\\210\\200\\200\\200" << QString::fromUtf8("\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD")
+        << true;
+}
+
+void TestMzdump::pathShownAsValidUtf8() {
+    QFETCH(QString, escaped);
+    QFETCH(QString, shown);
+    QFETCH(bool, base64);
+    QTemporaryDir dir;
+    const Run run = MzdumpWithRawName({"--json"}, dir.path() + "/x" + escaped);
+    const QJsonObject object = JsonLines(run.out).value(0);
+    QCOMPARE(object.value("path").toString(), dir.path() + "/x" + shown);
+    QCOMPARE(object.contains("path_base64"), base64);
+    QCOMPARE(object.value("error").toObject().value("reason").toString(),
+             QString::fromUtf8("файл не найден"));
 }
 
 void TestMzdump::namesFromList_data() {

@@ -7,37 +7,35 @@ namespace mzdump {
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at `at` (RFC 3629: no overlong
-// forms, no surrogates, nothing above U+10FFFF), or 0.
-std::size_t SequenceLength(const unsigned char* at, std::size_t left) {
-    const unsigned char lead = at[0];
-    if (lead < 0x80)
-        return 1;
+// The well-formed UTF-8 sequences by their first byte (RFC 3629, table 3-7:
+// no overlong forms, no surrogates, nothing above U+10FFFF), with the bounds
+// of the second byte; every later byte is 0x80-0xBF.
+struct LeadByte {
+    unsigned char first, last;
     std::size_t length;
-    unsigned char low = 0x80, high = 0xBF; // bounds of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (left < length || at[1] < low || at[1] > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (at[i] < 0x80 || at[i] > 0xBF)
+    unsigned char low, high;
+};
+constexpr LeadByte kLeadBytes[] = {
+    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
+    {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
+    {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+};
+
+// The length of the well-formed UTF-8 sequence at `at`, or 0.
+std::size_t SequenceLength(const unsigned char* at, std::size_t left) {
+    if (at[0] < 0x80)
+        return 1;
+    for (const LeadByte& lead : kLeadBytes) {
+        if (at[0] < lead.first || at[0] > lead.last)
+            continue;
+        if (left < lead.length || at[1] < lead.low || at[1] > lead.high)
             return 0;
-    return length;
+        for (std::size_t i = 2; i < lead.length; ++i)
+            if (at[i] < 0x80 || at[i] > 0xBF)
+                return 0;
+        return lead.length;
+    }
+    return 0;
 }
 
 // A JSON string of valid UTF-8: quotes, backslashes and control characters

@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
+#include <utility>
+
 namespace {
 
 // Returns whether the check box, if there is one, was ticked.
@@ -24,7 +26,12 @@ bool Show(QWidget* parent, QMessageBox::Icon icon, const Notice& notice,
 } // namespace
 
 Notice NoticeOf(const mz::Refusal& refusal) {
-    return {refusal.message, refusal.reason()};
+    // A NUL in the name would end the box's text where it stands: shown as
+    // the label and the pane show it.
+    std::string message = refusal.message;
+    for (std::size_t at = message.find('\0'); at != std::string::npos; at = message.find('\0', at))
+        message.replace(at, 1, "\u2400");
+    return {std::move(message), refusal.reason()};
 }
 
 void ShowModalMessage(QWidget* parent, const Notice& notice) {

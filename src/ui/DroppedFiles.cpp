@@ -22,16 +22,11 @@ QString Visible(QString text) {
     return text.replace(QChar(0), QChar(0x2400));
 }
 
-std::string RefusalOfBytes(const std::string& bytes) {
-    return bytes.find('\0') == std::string::npos ? std::string() : kNulInNameReason;
-}
-
 } // namespace
 
 FileName NameOfBytes(std::string bytes) {
     FileName file;
     file.shown = Visible(QFile::decodeName(QByteArray::fromStdString(bytes)));
-    file.refusedBecause = RefusalOfBytes(bytes);
     file.bytes = std::move(bytes);
     return file;
 }
@@ -40,7 +35,6 @@ FileName NameOfChosenFile(const QString& chosen) {
     FileName file;
     file.shown = Visible(chosen);
     file.bytes = QFile::encodeName(chosen).toStdString();
-    file.refusedBecause = RefusalOfBytes(file.bytes);
     return file;
 }
 

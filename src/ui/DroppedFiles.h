@@ -13,15 +13,7 @@ class QMimeData;
 struct FileName {
     QString shown;
     std::string bytes;
-    // Why the window refuses the name before any file is looked at: the
-    // reason shown under the reader's open error. Empty for a name that can
-    // be inspected.
-    std::string refusedBecause;
 };
-
-// A name holding a NUL byte: the system would stop reading it there and open
-// another file than the one named.
-inline constexpr char kNulInNameReason[] = "в имени файла есть нулевой байт";
 
 // A name by its exact bytes, as a drop or the command line hands it over.
 FileName NameOfBytes(std::string bytes);

@@ -113,14 +113,6 @@ void TForm1::SetCurrentFile(const FileName& file) {
 bool TForm1::Present(const FileName& file, bool several, bool silenced) {
     SetCurrentFile(file);
     lines_->Append(mz::kChosenFileLabel + file.shown.toStdString());
-    if (!file.refusedBecause.empty()) {
-        // The name itself cannot be opened as given: refused with the
-        // reader's open error, and the window's own reason.
-        const mz::Refusal open = mz::RefusalAt(mz::Stage::Open, {}, file.shown.toStdString());
-        const bool silence = Tell({open.message, file.refusedBecause}, several, silenced);
-        lines_->Append(mz::kReaderFailedLine);
-        return silence;
-    }
     mz::Inspection inspection;
     // Nothing thrown here may reach Qt's event loop, which would end the
     // program: report it and leave the pane as it stands.
