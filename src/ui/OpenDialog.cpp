@@ -246,7 +246,8 @@ void TOpenDialog::FitColumns() {
             room += wider - width();
             askedSize_ = QSize(wider, height());
             resize(askedSize_);
-            move(std::clamp(x(), screen.left(), screen.right() - frameGeometry().width()), y());
+            move(std::max(screen.left(), std::min(x(), screen.right() - frameGeometry().width())),
+                 y());
         }
     }
     // Where the view is still narrower than the columns (a large scale on a
