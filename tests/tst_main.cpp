@@ -46,6 +46,11 @@ using namespace fixtures;
 
 namespace {
 
+// The verdict lines as the user reads them.
+const QString kNotExecutableVerdict = QStringLiteral("Это не *.exe файл");
+const QString kDosVerdict = QStringLiteral("Скорее всего,это DOS *.exe файл");
+const QString kWindowsVerdict = QStringLiteral("Вероятно это  Win  *.exe файл");
+
 QStringList PaneLinesOf(const TForm1& form) {
     return form.RichEdit1->toPlainText().split('\n');
 }
@@ -267,7 +272,7 @@ void TestMain::choosingAnExecutable() {
     QCOMPARE(lines[1], QString("e_magic    = 5A4D"));
     QCOMPARE(lines[21], QString("_lfanew    = 00000080"));
     QCOMPARE(lines[23], QString("Длина файла = 4096"));
-    QCOMPARE(lines[25], QString(mz::kWindowsLine));
+    QCOMPARE(lines[25], kWindowsVerdict);
     QCOMPARE(form->LabelInputFile->text(), qpath);
     QCOMPARE(form->LabelInputFile->toolTip(), qpath); // the panel may cut the label short
     QVERIFY(form->LabelInputFile->width() >=
@@ -344,7 +349,7 @@ void TestMain::clearingStartsAfresh() {
     const QStringList lines = PaneLinesOf(*form);
     QCOMPARE(lines.size(), 24);
     QCOMPARE(lines.first(), "Выбрали файл - " + second);
-    QCOMPARE(lines.last(), QString(mz::kNotExecutableLine));
+    QCOMPARE(lines.last(), kNotExecutableVerdict);
 }
 
 void TestMain::typedTextStays() {
@@ -361,7 +366,7 @@ void TestMain::typedTextStays() {
     QCOMPARE(lines.size(), 25);
     QCOMPARE(lines[0], QString("моя заметка"));
     QCOMPARE(lines[1], "Выбрали файл - " + path);
-    QCOMPARE(lines.last(), QString(mz::kDosLine));
+    QCOMPARE(lines.last(), kDosVerdict);
 }
 
 void TestMain::fileRemovedBeforeMeasuring() {
@@ -401,7 +406,7 @@ void TestMain::fileRemovedBeforeMeasuring() {
     lines = PaneLinesOf(*form);
     QCOMPARE(lines.size(), 23 + 24);
     QCOMPARE(lines[23], "Выбрали файл - " + next);
-    QCOMPARE(lines.last(), QString(mz::kDosLine));
+    QCOMPARE(lines.last(), kDosVerdict);
 }
 
 namespace {
@@ -520,10 +525,10 @@ void TestMain::droppedFilesAreInspected() {
     const QStringList lines = PaneLinesOf(*form);
     QCOMPARE(lines.size(), files == 1 ? 26 : 26 + 24);
     QCOMPARE(lines[0], "Выбрали файл - " + paths[0]);
-    QCOMPARE(lines[25], QString(mz::kWindowsLine));
+    QCOMPARE(lines[25], kWindowsVerdict);
     if (files == 2) {
         QCOMPARE(lines[26], "Выбрали файл - " + paths[1]);
-        QCOMPARE(lines.last(), QString(mz::kDosLine));
+        QCOMPARE(lines.last(), kDosVerdict);
     }
     QCOMPARE(form->LabelInputFile->text(), paths[files - 1]);
 }
@@ -576,8 +581,7 @@ QStringList DosReport(const QString& path) {
                               "e_res[2]  ", "e_res[3]  ", "e_oemid   ", "e_oeminfo "})
         lines << QString(field) + " = 0000";
     lines << "_lfanew    = 00000000"
-          << ""
-          << "Скорее всего,это DOS *.exe файл";
+          << "" << kDosVerdict;
     return lines;
 }
 
@@ -1016,7 +1020,7 @@ void TestMain::nonUtf8NamesByTheirBytes() {
     const QStringList lines = PaneLinesOf(*form);
     QCOMPARE(lines.first(), "Выбрали файл - " + shown);
     QCOMPARE(lines[23], QString("Длина файла = 4160"));
-    QCOMPARE(lines.last(), QString(mz::kWindowsLine));
+    QCOMPARE(lines.last(), kWindowsVerdict);
     QCOMPARE(form->LabelInputFile->text(), shown);
 
     // A folder is refused by its bytes, whatever file its name as text names.

@@ -828,7 +828,7 @@ void TestPeModul::unusualPaths() {
     QVERIFY(mz::InspectFile(path, lines));
     QVERIFY(recorder.messages.empty());
     QCOMPARE(lines.lines.size(), size_t(25));
-    QCOMPARE(lines.lines.back(), std::string(mz::kWindowsLine));
+    QCOMPARE(lines.lines.back(), std::string("Вероятно это  Win  *.exe файл"));
 }
 
 namespace {
@@ -890,7 +890,7 @@ void TestPeModul::fileIsLeftUnchanged() {
 
     mz::VectorLines lines;
     QVERIFY(mz::InspectFile(path, lines));
-    QCOMPARE(lines.lines.back(), std::string(mz::kWindowsLine));
+    QCOMPARE(lines.lines.back(), std::string("Вероятно это  Win  *.exe файл"));
 
     struct stat after {};
     QVERIFY(::stat(path.c_str(), &after) == 0);
