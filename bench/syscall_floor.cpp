@@ -36,7 +36,8 @@ bool NeedsLength(const unsigned char* header) {
     return Word(header, 0) == 0x5A4D && Word(header, 24) >= 0x40 && lfanew >= 0x40;
 }
 
-// The executables of the visible processes, taken again once a second.
+// The executables of the visible processes, taken again once a second;
+// asked, as the reader asks, only for a file with an execute bit.
 std::vector<std::pair<dev_t, ino_t>> programs;
 std::int64_t taken = -1;
 
@@ -85,7 +86,8 @@ int OpenChecked(const char* path, int folder, uid_t user, struct stat& status) {
     if (described && S_ISREG(status.st_mode) &&
         (extended.stx_attributes & (STATX_ATTR_APPEND | STATX_ATTR_VERITY)) == 0 &&
         (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
-        faccessat(probe, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0 && !Running(status)) {
+        faccessat(probe, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0 &&
+        ((status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0 || !Running(status))) {
         char name[16] = {};
         std::to_chars(name, name + sizeof name - 1, probe);
         // O_NOATIME where the kernel grants it: the owner's own or root's.
