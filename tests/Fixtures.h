@@ -14,6 +14,7 @@
 #include <QMetaType>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -199,6 +201,42 @@ public:
 
 private:
     mz::SystemCalls saved_;
+};
+
+// A file of an overlay's lower layer, seen through the merged folder, as in
+// a container or a live system: any open of it for writing makes the kernel
+// copy it whole into the upper layer. Mounting needs root; mounted() says
+// whether it worked, and the overlay goes with the fixture.
+class OverlayFile {
+public:
+    OverlayFile(const QTemporaryDir& dir, const QByteArray& bytes, qint64 size) : dir_(dir) {
+        for (const char* folder : {"lower", "upper", "work", "merged"})
+            Require(QDir(dir.path()).mkdir(folder));
+        WriteFile(dir, "lower/a.exe", bytes, size);
+        const std::string options = "lowerdir=" + Local("lower") + ",upperdir=" + Local("upper") +
+                                    ",workdir=" + Local("work");
+        mounted_ = ::mount("overlay", Local("merged").c_str(), "overlay", 0, options.c_str()) == 0;
+    }
+    ~OverlayFile() {
+        if (mounted_)
+            ::umount2(Local("merged").c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    QString path() const { return dir_.filePath("merged/a.exe"); }
+    // What the upper layer holds: nothing, unless something wrote.
+    QStringList copiedUp() const {
+        return QDir(dir_.filePath("upper")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+
+private:
+    std::string Local(const char* folder) const { return dir_.filePath(folder).toStdString(); }
+    static void Require(bool made) {
+        if (!made)
+            qFatal("cannot make the overlay fixture");
+    }
+
+    const QTemporaryDir& dir_;
+    bool mounted_ = false;
 };
 
 } // namespace fixtures

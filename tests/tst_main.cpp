@@ -104,6 +104,7 @@ private slots:
     void silencedDropBoxes();
     void singleFileBoxHasNoCheckBox_data();
     void singleFileBoxHasNoCheckBox();
+    void overlayLowerFileIsNotCopiedUp();
     void nonUtf8NamesByTheirBytes();
     void undoLeavesReports_data();
     void undoLeavesReports();
@@ -976,6 +977,27 @@ void TestMain::singleFileBoxHasNoCheckBox() {
     QVERIFY(!hadCheckBox);
     QTRY_COMPARE(PaneLinesOf(*form),
                  QStringList({"Выбрали файл - " + missing, "Ошибка ReadDosHeader"}));
+}
+
+// Chosen in the dialog and dropped, the file of an overlay's lower layer is
+// reported without the kernel copying it up, which any open for writing
+// would do.
+void TestMain::overlayLowerFileIsNotCopiedUp() {
+    QTemporaryDir folder;
+    const OverlayFile overlay(folder, MzHeader(0x40, 0x80), 1 << 20);
+    if (!overlay.mounted())
+        QSKIP("cannot mount an overlay here (needs root)");
+    auto answered = AnswerDialog(overlay.path());
+    form->Button3->click();
+    QVERIFY(*answered);
+    QMimeData data;
+    data.setUrls(LocalUrls({overlay.path()}));
+    QVERIFY(DragAndDrop(*form, QPoint(250, 250), data).dropAccepted);
+    QTRY_COMPARE(ChosenLines(PaneLinesOf(*form)), QStringList({overlay.path(), overlay.path()}));
+    const QStringList lines = PaneLinesOf(*form);
+    QCOMPARE(lines.count("Длина файла = 1048576"), 2);
+    QCOMPARE(lines.last(), kWindowsVerdict);
+    QCOMPARE(overlay.copiedUp(), QStringList());
 }
 
 void TestMain::nonUtf8NamesByTheirBytes() {

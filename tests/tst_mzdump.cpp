@@ -192,6 +192,7 @@ private slots:
     void nonUtf8NameRoundTrips();
     void pathShownAsValidUtf8_data();
     void pathShownAsValidUtf8();
+    void overlayLowerFileIsNotCopiedUp();
     void namesFromList_data();
     void namesFromList();
     void listIsReadAsNamesArrive_data();
@@ -607,6 +608,22 @@ void TestMzdump::pathShownAsValidUtf8() {
     QCOMPARE(object.contains("path_base64"), base64);
     QCOMPARE(object.value("error").toObject().value("reason").toString(),
              QString::fromUtf8("файл не найден"));
+}
+
+// Text and JSON alike read the file of an overlay's lower layer without the
+// kernel copying it up, which any open for writing would do.
+void TestMzdump::overlayLowerFileIsNotCopiedUp() {
+    QTemporaryDir dir;
+    const OverlayFile overlay(dir, MzHeader(0x40, 0x80), 1 << 20);
+    if (!overlay.mounted())
+        QSKIP("cannot mount an overlay here (needs root)");
+    const Run text = Mzdump({overlay.path()});
+    QCOMPARE(text.code, 0);
+    QVERIFY(text.out.contains("Длина файла = 1048576\n\nВероятно это  Win  *.exe файл\n"));
+    const Run json = Mzdump({"--json", overlay.path()});
+    QCOMPARE(json.code, 0);
+    QCOMPARE(JsonLines(json.out).value(0).value("length").toInt(), 1048576);
+    QCOMPARE(overlay.copiedUp(), QStringList());
 }
 
 void TestMzdump::namesFromList_data() {

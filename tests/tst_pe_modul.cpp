@@ -909,26 +909,17 @@ void TestPeModul::fileIsLeftUnchanged() {
 // layer.
 void TestPeModul::overlayLowerFileIsNotCopiedUp() {
     QTemporaryDir dir;
-    QDir root(dir.path());
-    for (const char* folder : {"lower", "upper", "work", "merged"})
-        QVERIFY(root.mkdir(folder));
-    const QByteArray bytes = MzHeader(0x40, 0x80);
-    WriteFile(dir, "lower/a.exe", bytes, 1 << 20);
-    const std::string options = "lowerdir=" + dir.filePath("lower").toStdString() +
-                                ",upperdir=" + dir.filePath("upper").toStdString() +
-                                ",workdir=" + dir.filePath("work").toStdString();
-    Mount overlay("overlay", options, dir.filePath("merged").toStdString());
+    const OverlayFile overlay(dir, MzHeader(0x40, 0x80), 1 << 20);
     if (!overlay.mounted())
         QSKIP("cannot mount an overlay here (needs root)");
 
     MessageRecorder recorder;
     mz::VectorLines lines;
-    QVERIFY(mz::InspectFile(dir.filePath("merged/a.exe").toStdString(), lines));
+    QVERIFY(mz::InspectFile(overlay.path().toStdString(), lines));
     QVERIFY(recorder.messages.empty());
     QCOMPARE(lines.lines.size(), size_t(25));
     QCOMPARE(lines.lines[22], std::string("Длина файла = 1048576"));
-    QCOMPARE(QDir(dir.filePath("upper")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-             QStringList());
+    QCOMPARE(overlay.copiedUp(), QStringList());
 }
 
 // Watchers (sync tools, build systems) see a reader, never a writer.
