@@ -17,7 +17,7 @@ namespace {
 class RecordLines : public mz::LineList {
 public:
     explicit RecordLines(std::string& record) : record_(record) {}
-    void Append(std::string line) override {
+    void Append(std::string_view line) override {
         record_.append(line);
         record_ += '\n';
     }

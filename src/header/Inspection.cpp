@@ -3,6 +3,7 @@
 #include "FileLayer.h"
 
 #include <cerrno>
+#include <charconv>
 #include <vector>
 
 namespace mz {
@@ -107,20 +108,23 @@ Inspection InspectPath(const std::string& path) {
 }
 
 void AppendReport(const Inspection& inspection, LineList& lines) {
+    std::string line; // every line is built here, the list only reads it
     if (inspection.header) {
+        line.reserve(32);
         for (const FieldLine& field : FieldLines()) {
-            std::string line;
-            line.reserve(field.label.size() + 8);
-            line += field.label;
+            line.assign(field.label);
             AppendHexDigits(line, field.field->pattern(*inspection.header, field.index),
                             field.digits);
-            lines.Append(std::move(line));
+            lines.Append(line);
         }
         lines.Append("");
     }
     if (const std::optional<Judgement>& judgement = inspection.judgement) {
         if (judgement->measured) {
-            lines.Append(std::string(kLengthLabel) + std::to_string(judgement->length));
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, judgement->length).ptr;
+            line.assign(kLengthLabel).append(digits, end);
+            lines.Append(line);
             lines.Append("");
         }
         lines.Append(VerdictLine(judgement->verdict));

@@ -5,6 +5,7 @@
 #include "PE_Modul.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,13 +15,14 @@ namespace mz {
 class LineList {
 public:
     virtual ~LineList() = default;
-    // By value, so that a line built for the list is moved, not copied.
-    virtual void Append(std::string line) = 0;
+    // Only lent for the call: the report builds every line in one buffer,
+    // so that a report costs one allocation, not one a line.
+    virtual void Append(std::string_view line) = 0;
 };
 
 class VectorLines : public LineList {
 public:
-    void Append(std::string line) override { lines.push_back(std::move(line)); }
+    void Append(std::string_view line) override { lines.emplace_back(line); }
     std::vector<std::string> lines;
 };
 

@@ -33,7 +33,7 @@ PaneLines::~PaneLines() {
     Flush();
 }
 
-void PaneLines::Append(std::string line) {
+void PaneLines::Append(std::string_view line) {
     if (!gathering_) {
         // Keep the newest line in view if the user was looking at the end.
         const QScrollBar* bar = pane_.verticalScrollBar();

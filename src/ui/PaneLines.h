@@ -23,7 +23,7 @@ public:
     PaneLines(const PaneLines&) = delete;
     PaneLines& operator=(const PaneLines&) = delete;
 
-    void Append(std::string line) override;
+    void Append(std::string_view line) override;
     void Flush();
 
 private:
