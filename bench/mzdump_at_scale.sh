@@ -7,10 +7,7 @@
 #  - start-up: one process per file, against an empty C program;
 #  - memory: the peak resident set over the same names given as arguments
 #    and through --files0-from.
-# Every run is checked (exit status, number of output lines, nothing on
-# standard error); a failed run stops the benchmark instead of being timed.
-# Runs are interleaved; each figure is the median of ROUNDS runs, with the
-# fastest beside it (on a shared machine the least disturbed).
+# Runs are checked and interleaved (bench/common.sh).
 #   bench/mzdump_at_scale.sh MZDUMP FLOOR [COUNT] [ROUNDS]
 set -euo pipefail
 mzdump=$(realpath -e "$1")
@@ -20,6 +17,7 @@ rounds=${4:-7}
 cores=$(nproc)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/common.sh"
 
 # Files that all need their length: half Windows, half DOS by the length.
 python3 - "$work" "$count" <<'PY'
@@ -65,25 +63,22 @@ cc -O2 -o "$work/empty" "$work/empty.c"
 
 # Benchmarks: NAME, the lines it must write, and its command (a shell line,
 # run in the folder of the files).
-declare -A lines_of command_of
-order=()
-add() { lines_of[$1]=$2 command_of[$1]=$3 order+=("$1"); }
-add floor "$count" "\"$floor\" *.exe"
-add floor_xargs "$count" "xargs -0 -P $cores -n 1000 \"$floor\" <\"$work/list\""
+bench_add floor "$count" "\"$floor\" *.exe"
+bench_add floor_xargs "$count" "xargs -0 -P $cores -n 1000 \"$floor\" <\"$work/list\""
 for jobs in 1 2 4 8 "$cores"; do
-    add "j$jobs" "$lines" "\"$mzdump\" -j $jobs --files0-from=\"$work/list\""
+    bench_add "j$jobs" "$lines" "\"$mzdump\" -j $jobs --files0-from=\"$work/list\""
 done
-add mzdump_xargs "$lines" "xargs -0 -P $cores -n 1000 \"$mzdump\" <\"$work/list\""
-add json_j1 "$count" "\"$mzdump\" --json --files0-from=\"$work/list\""
-add "json_j$cores" "$count" "\"$mzdump\" -j $cores --json --files0-from=\"$work/list\""
-add python "$count" "python3 \"$work/reader.py\" *.exe"
-add file "$count" "file -b *.exe"
+bench_add mzdump_xargs "$lines" "xargs -0 -P $cores -n 1000 \"$mzdump\" <\"$work/list\""
+bench_add json_j1 "$count" "\"$mzdump\" --json --files0-from=\"$work/list\""
+bench_add "json_j$cores" "$count" "\"$mzdump\" -j $cores --json --files0-from=\"$work/list\""
+bench_add python "$count" "python3 \"$work/reader.py\" *.exe"
+bench_add file "$count" "file -b *.exe"
 # One process per file: RUNS runs of each, over the first RUNS files.
 per=$((count < 300 ? count : 300))
 per_python=$((count < 20 ? count : 20)) # its start-up alone is tens of milliseconds
 one() { # WHAT LINES-PER-RUN COMMAND, with the file as $n [RUNS]
     local runs=${4:-$per}
-    add "$1" $(($2 * runs)) "for n in \"\${names[@]:0:$runs}\"; do $3 || exit; done"
+    bench_add "$1" $(($2 * runs)) "for n in \"\${names[@]:0:$runs}\"; do $3 || exit; done"
 }
 one start_empty 0 "\"$work/empty\""
 one start_version 5 "\"$mzdump\" --version"
@@ -92,39 +87,7 @@ one start_floor 1 "\"$floor\" \"\$n\""
 one start_file 1 "file -b \"\$n\""
 one start_python 1 "python3 \"$work/reader.py\" \"\$n\"" "$per_python"
 
-run_once() {
-    local name=$1 start end status=0 got
-    start=$EPOCHREALTIME
-    eval "${command_of[$name]}" >"$work/out" 2>"$work/err" || status=$?
-    end=$EPOCHREALTIME
-    got=$(wc -l <"$work/out")
-    if [[ $status -ne 0 || $got -ne ${lines_of[$name]} || -s $work/err ]]; then
-        echo "FAILED: $name (${command_of[$name]}): exit status $status," \
-            "$got lines of ${lines_of[$name]}; standard error:" >&2
-        head -n 5 "$work/err" >&2
-        exit 1
-    fi
-    echo $(((${end/./} - ${start/./}))) >>"$work/$name.times"
-}
-for ((round = 0; round < rounds; ++round)); do
-    for name in "${order[@]}"; do
-        run_once "$name"
-    done
-done
-
-declare -A us best
-for name in "${order[@]}"; do
-    us[$name]=$(sort -n "$work/$name.times" | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
-    best[$name]=$(sort -n "$work/$name.times" | head -n 1)
-done
-report() { # NAME LABEL PER
-    awk -v t="${us[$1]}" -v b="${best[$1]}" -v n="$3" -v label="$2" \
-        'BEGIN { printf "  %-46s %9.1f ms  %7.2f us a file  (fastest %7.2f)\n", label, t / 1000, t / n, b / n }'
-}
-ratio() { # LABEL A B: A's time over B's
-    awk -v a="${us[$2]}" -v b="${us[$3]}" -v fa="${best[$2]}" -v fb="${best[$3]}" -v label="$1" \
-        'BEGIN { printf "  %-46s %9.2fx  (fastest runs: %.2fx)\n", label, a / b, fa / fb }'
-}
+bench_run "$rounds"
 
 echo "$count files that all need their length, $cores cores; median of $rounds interleaved runs (fastest):"
 echo " one process over all the files:"

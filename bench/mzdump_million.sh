@@ -4,8 +4,7 @@
 # same names in the same blocks through `xargs -0 -n BLOCK`, and mzdump also
 # reads them all itself through --files0-from. Runs are interleaved; every
 # run is checked (exit status, number of output lines, nothing on standard
-# error) and a failed one stops the benchmark. Each figure is the median of
-# ROUNDS runs, with the fastest beside it.
+# error) through bench/common.sh.
 #   bench/mzdump_million.sh MZDUMP FLOOR [COUNT] [ROUNDS] [BLOCK]
 set -euo pipefail
 mzdump=$(realpath -e "$1")
@@ -15,6 +14,7 @@ rounds=${4:-3}
 block=${5:-100000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/common.sh"
 
 # Files that all need their length, a thousand to a folder.
 python3 - "$work" "$count" <<'PY'
@@ -35,40 +35,14 @@ with open(os.path.join(work, "list"), "wb") as names:
         names.write(path.encode() + b"\0")
 PY
 
-declare -A lines_of command_of
-order=()
-add() { lines_of[$1]=$2 command_of[$1]=$3 order+=("$1"); }
-add floor "$count" "xargs -0 -n $block \"$floor\" <\"$work/list\""
-add mzdump "$((26 * count))" "xargs -0 -n $block \"$mzdump\" <\"$work/list\""
-add mzdump_list "$((26 * count))" "\"$mzdump\" --files0-from=\"$work/list\""
+bench_add floor "$count" "xargs -0 -n $block \"$floor\" <\"$work/list\""
+bench_add mzdump "$((26 * count))" "xargs -0 -n $block \"$mzdump\" <\"$work/list\""
+bench_add mzdump_list "$((26 * count))" "\"$mzdump\" --files0-from=\"$work/list\""
+bench_run "$rounds"
 
-for ((round = 0; round < rounds; ++round)); do
-    for name in "${order[@]}"; do
-        status=0
-        start=$EPOCHREALTIME
-        eval "${command_of[$name]}" >"$work/out" 2>"$work/err" || status=$?
-        end=$EPOCHREALTIME
-        got=$(wc -l <"$work/out")
-        if [[ $status -ne 0 || $got -ne ${lines_of[$name]} || -s $work/err ]]; then
-            echo "FAILED: $name: exit status $status, $got lines of ${lines_of[$name]}" >&2
-            head -n 5 "$work/err" >&2
-            exit 1
-        fi
-        echo $(((${end/./} - ${start/./}))) >>"$work/$name.times"
-    done
-done
-
-declare -A us best
-for name in "${order[@]}"; do
-    us[$name]=$(sort -n "$work/$name.times" | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
-    best[$name]=$(sort -n "$work/$name.times" | head -n 1)
-done
 echo "$count files that all need their length; median of $rounds interleaved runs (fastest):"
-for name in "${order[@]}"; do
-    awk -v t="${us[$name]}" -v b="${best[$name]}" -v n="$count" -v label="$name" \
-        'BEGIN { printf "  %-12s %9.1f ms  %6.2f us a file  (fastest %6.2f)\n", label, t / 1000, t / n, b / n }'
-done
-for name in mzdump mzdump_list; do
-    awk -v a="${us[$name]}" -v b="${us[floor]}" -v fa="${best[$name]}" -v fb="${best[floor]}" \
-        -v label="$name / floor" 'BEGIN { printf "  %-20s %5.2fx  (fastest runs: %.2fx)\n", label, a / b, fa / fb }'
-done
+report floor "system-call floor, blocks of $block through xargs" "$count"
+report mzdump "mzdump, the same blocks" "$count"
+report mzdump_list "mzdump --files0-from" "$count"
+ratio "mzdump / floor" mzdump floor
+ratio "mzdump --files0-from / floor" mzdump_list floor
