@@ -235,20 +235,24 @@ bool IsShortage(int error) {
     return error == EMFILE || error == ENFILE || error == ENOMEM;
 }
 
+// The way by handle is closed here: the file is refused for the missing
+// /proc, unless this process has only run short of something for now.
+int RefuseWithoutProc(Cause& cause, int error) {
+    if (IsShortage(error))
+        return Refuse(cause, error);
+    return Refuse(cause, NearestError(Rule::NoDescriptorFolder), Rule::NoDescriptorFolder);
+}
+
 int ReopenByHandle(const std::string& path, int probe, int flags, const struct stat& checked,
                    Cause& cause) {
     Handle handle;
     const int mount = MountOf(probe, handle);
     if (mount < 0)
-        return IsShortage(errno) ? Refuse(cause, errno)
-                                 : Refuse(cause, NearestError(Rule::NoDescriptorFolder),
-                                          Rule::NoDescriptorFolder);
+        return RefuseWithoutProc(cause, errno);
     const int folder =
         Sys().open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
     if (folder < 0)
-        return IsShortage(errno) ? Refuse(cause, errno)
-                                 : Refuse(cause, NearestError(Rule::NoDescriptorFolder),
-                                          Rule::NoDescriptorFolder);
+        return RefuseWithoutProc(cause, errno);
     Handle folderHandle;
     int fd = -1;
     int error = 0;
@@ -261,15 +265,12 @@ int ReopenByHandle(const std::string& path, int probe, int flags, const struct s
     }
     CloseFile(folder);
     if (fd < 0)
-        return IsShortage(error) || error == ESTALE
-                   ? Refuse(cause, error)
-                   : Refuse(cause, NearestError(Rule::NoDescriptorFolder),
-                            Rule::NoDescriptorFolder);
+        return error == ESTALE ? Refuse(cause, error) : RefuseWithoutProc(cause, error);
     struct stat opened {};
     if (Sys().fstat(fd, &opened) != 0 || opened.st_dev != checked.st_dev ||
         opened.st_ino != checked.st_ino) {
         CloseFile(fd);
-        return Refuse(cause, NearestError(Rule::NoDescriptorFolder), Rule::NoDescriptorFolder);
+        return RefuseWithoutProc(cause, 0);
     }
     return fd;
 }
